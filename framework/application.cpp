@@ -1,10 +1,12 @@
 // Application object, exception report and the ways out of the program
 // (loop end, error box, signals; the X level's are in x11.cpp).
 #include <execinfo.h>
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -56,6 +58,21 @@ void OnTerminationSignal() {
   if (!Application) return;
   if (Application->InModalBox()) ExitNow(0);
   Application->Terminate();
+}
+
+// A launcher may start the program with 0, 1 or 2 closed. The next
+// descriptor opened would take that number (the X connection), and a line
+// for the diagnostic output would go into the X stream, which then waits
+// for an answer for ever. Each closed one is opened on /dev/null first.
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
+  }
 }
 
 }  // namespace
@@ -214,6 +231,7 @@ void ExitNow(int code) {
 }
 
 void InitFramework(int* argc, char*** argv) {
+  OpenStandardDescriptors();
   gtk_init(argc, argv);
   // The toolkit's own double clicks (a check box, a text view) count as ours.
   GtkSettings* s = gtk_settings_get_default();

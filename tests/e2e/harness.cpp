@@ -130,6 +130,7 @@ Program::Program(Options o) : opt_(std::move(o)) {
     dup2(out, 1);
     // Nothing of the test's own: its X connections above all.
     close_range(3, ~0U, 0);
+    for (int fd : opt_.closed) close(fd);
     if (opt_.file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(opt_.file_size_limit),
                          static_cast<rlim_t>(opt_.file_size_limit)};

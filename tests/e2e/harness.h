@@ -37,6 +37,7 @@ struct Options {
   bool find_window = true;     // false: the window is on another display
   bool move_to_origin = true;  // keeps clicks and pixels independent of the screen size
   long file_size_limit = -1;   // RLIMIT_FSIZE of the program in bytes, -1: none set
+  std::vector<int> closed;     // standard descriptors the program starts without
   // A clock whose speed-up the test changes while the program runs
   // (Program::SetSpeed), starting at this factor; 0: the fixed `speed`.
   double changeable_speed = 0;

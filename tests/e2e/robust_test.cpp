@@ -98,6 +98,39 @@ TEST_F(RecordFileFaults, DirectoryInTheWayUnticksSilently) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// Started without a diagnostic output (`pyrovantika 2>&-`, as some
+// launchers and service managers leave it), or without any standard
+// descriptor: the report's line must not go into the X connection, which
+// would freeze the window for good. The box comes, the window goes on behind
+// it, and a signal ends the program as usual.
+TEST(StandardDescriptorsClosed, AFullDiskIsReportedAndASignalEndsTheProgram) {
+  const struct {
+    const char* what;
+    std::vector<int> closed;
+  } cases[] = {
+      {"stderr closed", {2}},
+      {"stdin, stdout and stderr closed", {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options o;
+    o.closed = c.closed;
+    Program p(o);
+    ASSERT_NE(p.window(), 0u);
+    ASSERT_EQ(symlink("/dev/full", (p.dir() + "/tl.txt").c_str()), 0);
+    p.Click(at::kRecord);
+    const auto box = p.WaitBox(30);
+    ASSERT_TRUE(box) << "error box";
+    EXPECT_EQ(TitleOf(*box), "pyrovantika");
+    XMoveWindow(Dpy(), *box, 700, 500);  // off the window
+    XSync(Dpy(), False);
+    EXPECT_TRUE(p.Repaints(30)) << "the window goes on behind the box";
+    p.Kill(SIGTERM);
+    EXPECT_EQ(p.WaitExit(30), std::optional<int>(0));
+    EXPECT_FALSE(p.Signalled());
+  }
+}
+
 // ---- a record file that cannot take a block
 
 // One simulated minute every 33 ms: the first block of lines is due after
