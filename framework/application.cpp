@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/clicks.h"
+#include "framework/clock.h"
 #include "framework/native.h"
 #include "framework/toolkit.h"
 
@@ -45,6 +46,24 @@ std::string DefaultTitle() {
   return name;
 }
 
+// The main loop while Run runs it.
+GMainLoop* g_loop = nullptr;
+// The loop has returned and the program is on its way out: the window is
+// gone and the record file written.
+bool g_ending = false;
+
+// How long the end waits for a clipboard manager to take the copied text.
+constexpr unsigned kClipboardWaitMs = 3000;
+
+// Text copied in the program outlives it where a clipboard manager takes it
+// over. Everything is written and the window gone by now; a manager that
+// does not answer within the bound ends the wait, and the program, at once.
+void HandOverClipboard() {
+  const unsigned bound = TheClock().AddTimeout(kClipboardWaitMs, []() -> bool { ExitNow(0); });
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  TheClock().RemoveTimeout(bound);
+}
+
 // The modal boxes open now, the innermost last.
 std::vector<GtkWidget*>& OpenBoxes() {
   static std::vector<GtkWidget*> boxes;
@@ -53,10 +72,11 @@ std::vector<GtkWidget*>& OpenBoxes() {
 
 // A termination signal ends the program like a close. Inside a modal box the
 // main loop cannot be left (the box's own loop runs on until answered), and a
-// logout follows up with SIGKILL, so then the program ends at once.
+// logout follows up with SIGKILL, so then the program ends at once; so it
+// does once the loop has returned (a wait for a clipboard manager).
 void OnTerminationSignal() {
   if (!Application) return;
-  if (Application->InModalBox()) ExitNow(0);
+  if (Application->InModalBox() || g_ending) ExitNow(0);
   Application->Terminate();
 }
 
@@ -116,16 +136,26 @@ void TApplication::Run() {
   if (!main_form_) return;
   if (!terminated_) {
     main_form_->native().Show();
-    if (!terminated_) gtk_main();
+    // GLib's loop, not the toolkit's: at its end the toolkit would hand the
+    // clipboard over before the window goes, running the program's timers
+    // and events for as long as a clipboard manager keeps it waiting.
+    g_loop = g_main_loop_new(nullptr, TRUE);
+    g_main_loop_run(g_loop);
+    g_main_loop_unref(g_loop);
+    g_loop = nullptr;
   }
+  g_ending = true;
   main_form_->native().DestroyWindow();
   RunExitHook();
+  gdk_flush();  // the window goes now, whatever comes after
+  HandOverClipboard();
+  g_ending = false;
 }
 
 void TApplication::Terminate() {
   if (terminated_) return;
   terminated_ = true;
-  if (gtk_main_level() > 0) gtk_main_quit();
+  if (g_loop) g_main_loop_quit(g_loop);
 }
 
 void TApplication::ProcessMessages() {

@@ -593,8 +593,10 @@ void TGroupBox::CreateHandle() {
 TTimer::~TTimer() { Stop(); }
 
 void TTimer::Fire() {
-  // A nested loop (a box opened by the handler) must not run it again.
+  // A nested loop (a box opened by the handler) must not run it again. Once
+  // the application is told to end, the loop returns without another tick.
   if (!enabled_ || in_handler_ || !OnTimer) return;
+  if (Application && Application->Terminated()) return;
   in_handler_ = true;
   struct Reset {
     bool& f;

@@ -50,7 +50,10 @@ constexpr const char* kFormKey = "fw-form";
 // The state is kept on the window, which a pending check holds.
 constexpr const char* kActiveKey = "fw-active";
 
+// Once the application is told to end, the loop only returns: a focus-in
+// still on its way (the window presented as a box went) activates nothing.
 void Activate(TForm& f) {
+  if (f.native().window_destroyed || (Application && Application->Terminated())) return;
   GObject* window = G_OBJECT(WindowOf(f));
   if (g_object_get_data(window, kActiveKey)) return;
   g_object_set_data(window, kActiveKey, GINT_TO_POINTER(1));
@@ -187,6 +190,7 @@ struct FormEvents {
   }
 
   static void Paint(TForm& f, GdkEventExpose* e) {
+    if (f.native().window_destroyed) return;  // its components are gone
     if (e->window == CanvasOf(f)->window) f.native().PaintRegion(e->region);
   }
 

@@ -153,6 +153,45 @@ TEST(Quit, CancelKeepsRunningOkEndsWithZero) {
   EXPECT_EQ(Complaints(p.Stderr()), "");
 }
 
+// Text of the notepad copied while a clipboard manager that never answers
+// (a hung one) owns its selection: OK in the quit question ends the program
+// all the same, with every line written and no toolkit critical, instead of
+// running on for the toolkit's wait.
+TEST(Quit, OkEndsThoughAClipboardManagerNeverAnswers) {
+  Display* d = Dpy();
+  struct DeafManager {
+    Display* d;
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    ~DeafManager() {
+      XDestroyWindow(d, w);
+      XSync(d, False);
+    }
+  } manager{d};
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD_MANAGER", False), manager.w, CurrentTime);
+  XSync(d, False);
+  Program p(Speed(kSpeed));
+  ASSERT_NE(p.window(), 0u) << p.Stderr();
+  p.Click(at::kNotepad);
+  p.Type("21:30 h 20.0");
+  p.Key("ctrl+a");
+  p.Key("ctrl+c");
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(d, clipboard) != 0; }, 20))
+      << "the notepad's text copied";
+  Recorder r{p, nullptr};
+  RecordFiveLines(r);
+  p.Click(at::kEnde);
+  const auto box = p.WaitBox(10);
+  ASSERT_TRUE(box) << "quit question";
+  const auto shown = p.Clock();
+  ASSERT_TRUE(shown);
+  KeyToWindow(*box, "alt+o");  // OK
+  EXPECT_EQ(p.WaitExit(30), std::optional<int>(0));
+  EXPECT_FALSE(p.Signalled());
+  ExpectAllLines(p.File("tl.txt"), *shown);
+  EXPECT_EQ(Complaints(p.Stderr()), "");
+}
+
 // Opens the quit question and leaves it open.
 void OpenQuitQuestion(Program& p) {
   p.Click(at::kEnde);

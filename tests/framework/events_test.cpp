@@ -496,6 +496,127 @@ TEST_F(Events, TerminationSignalEndsLoopLikeClose) {
       testing::ExitedWithCode(7), "exit hook ran\nrun returned after FormCreate");
 }
 
+// A clipboard manager on a connection of its own. It owns CLIPBOARD_MANAGER;
+// one that answers fetches the clipboard's text when asked to save it and
+// then says it is done; a deaf one never answers. Poll handles what came.
+class ClipboardManager {
+ public:
+  explicit ClipboardManager(bool answers) : answers_(answers), d_(XOpenDisplay(nullptr)) {
+    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d_, Intern("CLIPBOARD_MANAGER"), w_, CurrentTime);
+    XSync(d_, False);
+  }
+  ~ClipboardManager() { XCloseDisplay(d_); }
+  ClipboardManager(const ClipboardManager&) = delete;
+  ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+  const std::string& text() const { return text_; }
+
+  void Poll() {
+    while (answers_ && XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      if (e.type == SelectionRequest && e.xselectionrequest.target == Intern("SAVE_TARGETS")) {
+        request_ = e.xselectionrequest;
+        XConvertSelection(d_, Intern("CLIPBOARD"), Intern("UTF8_STRING"), Intern("SAVED"), w_,
+                          CurrentTime);
+      } else if (e.type == SelectionNotify && e.xselection.property == Intern("SAVED")) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d_, w_, Intern("SAVED"), 0, 1024, True, AnyPropertyType, &type, &format,
+                           &n, &after, &data);
+        if (data) text_.assign(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        XEvent done{};
+        done.xselection.type = SelectionNotify;
+        done.xselection.requestor = request_.requestor;
+        done.xselection.selection = request_.selection;
+        done.xselection.target = request_.target;
+        done.xselection.property = request_.property;
+        done.xselection.time = request_.time;
+        XSendEvent(d_, request_.requestor, False, NoEventMask, &done);
+      }
+      XFlush(d_);
+    }
+  }
+
+ private:
+  ::Atom Intern(const char* name) { return XInternAtom(d_, name, False); }
+  bool answers_;
+  Display* d_;
+  Window w_ = 0;
+  XSelectionRequestEvent request_{};
+  std::string text_;
+};
+
+// The end with text copied for a clipboard manager. Before any wait the
+// window is gone and the exit hook has run, and no handler of the program
+// runs in it. A manager that answers gets the text and the run returns; one
+// that does not is given up after a bound on the framework's clock, which
+// ends the program with 0, and so does a termination signal in the wait.
+TEST_F(Events, TheEndWaitsForAClipboardManagerBoundedAndAfterEverything) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum class Then { kAnswer, kBoundPasses, kSignal };
+  const struct {
+    const char* what;
+    Then then;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a manager that answers", Then::kAnswer, 7,
+       "exit hook ran\nin the wait: the window gone, no tick\nthe manager has 21:30 h\nrun returned"},
+      {"a deaf manager: the bound passes", Then::kBoundPasses, 0,
+       "exit hook ran\nin the wait: the window gone, no tick\n$"},
+      {"a deaf manager: a signal in the wait", Then::kSignal, 0,
+       "exit hook ran\nin the wait: the window gone, no tick\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          static ManualClock clock;
+          static ClipboardManager manager(c.then == Then::kAnswer);
+          static Then then = c.then;
+          static TestForm* f = MainFormWithExitHook(
+              "[Form1]\nClass=TTestForm\nClientWidth=80\nClientHeight=60\n"
+              "[T1]\nClass=TTimer\nInterval=50\nOnTimer=Tick\n");
+          GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+          gtk_clipboard_set_text(board, "21:30 h", -1);
+          gtk_clipboard_set_can_store(board, nullptr, 0);
+          Application->SetExitHook([] {
+            std::fprintf(stderr, "exit hook ran\n");
+            f->log.clear();
+            // Runs in the wait that follows the hook.
+            g_timeout_add(20, [](gpointer) -> gboolean {
+              static bool looked = false;
+              if (!looked) {
+                looked = true;
+                GdkWindow* w = fw::WindowOf(*f)->window;
+                clock.Advance(1000);  // within the bound
+                std::fprintf(stderr, "in the wait: %s, %s\n",
+                             w && gdk_window_is_viewable(w) ? "the window up" : "the window gone",
+                             f->log.empty() ? "no tick" : "ticks");
+                if (then == Then::kBoundPasses) clock.Advance(10000);
+                if (then == Then::kSignal) raise(SIGTERM);
+              }
+              manager.Poll();
+              return TRUE;
+            }, nullptr);
+          });
+          f->native().Show();
+          PumpUntil([&] { return gdk_window_is_viewable(fw::CanvasOf(*f)->window); }, 20000);
+          f->Close();
+          Application->Run();
+          manager.Poll();
+          std::fprintf(stderr, "the manager has %s\nrun returned\n", manager.text().c_str());
+          std::exit(7);
+        },
+        testing::ExitedWithCode(c.code), c.out);
+  }
+}
+
 // Destroys a window from another client, then draws on it from here, before
 // this connection has seen the destruction: requests that must fail.
 void DestroyFromOutsideAndDraw(GdkWindow* w, const std::function<void()>& draw) {
