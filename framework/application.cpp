@@ -197,6 +197,13 @@ int TApplication::ShowBox(const std::string& text, const std::string& caption, i
   });
   toolkit::OnSignal(box, "realize", [box] { IgnoreKeysHeldFromElsewhere(box->window); },
                     toolkit::Order::kAfter);
+  // Another window of the program that comes above the box changes what is
+  // seen of the box, or of itself.
+  gtk_widget_add_events(box, GDK_VISIBILITY_NOTIFY_MASK);
+  toolkit::OnEvent(box, "visibility-notify-event", [](GdkEvent*) {
+    RaiseBox();
+    return false;
+  });
   // Without a window manager nobody focuses the box; it takes the focus so
   // the main window sees it come back when the box goes.
   toolkit::OnEvent(box, "map-event", [box](GdkEvent*) {
@@ -227,9 +234,21 @@ void FocusBox() {
   if (!OpenBoxes().empty()) Present(OpenBoxes().back());
 }
 
+// A window of the program above the innermost box takes no clicks while the
+// box is open, and may hide the box's buttons (another client's raise, or
+// twm's own of a window clicked: it keeps no box above its window).
 void RaiseBox() {
-  if (!OpenBoxes().empty() && gtk_widget_get_realized(OpenBoxes().back()))
-    gdk_window_raise(OpenBoxes().back()->window);
+  if (OpenBoxes().empty()) return;
+  GtkWidget* box = OpenBoxes().back();
+  if (!gtk_widget_get_realized(box)) return;
+  std::vector<GdkWindow*> others;
+  for (GtkWidget* outer : OpenBoxes())
+    if (outer != box && gtk_widget_get_realized(outer)) others.push_back(outer->window);
+  if (Application && Application->MainForm()) {
+    GtkWidget* main_window = WindowOf(*Application->MainForm());
+    if (gtk_widget_get_realized(main_window)) others.push_back(main_window->window);
+  }
+  if (AnyAbove(box->window, others)) gdk_window_raise(box->window);
 }
 
 void TApplication::RunExitHook() {

@@ -155,13 +155,10 @@ struct FormEvents {
     Activate(f);
   }
 
-  // Nothing covers the window any more, though a box is open over it: a
-  // raise of the window (another client's, or twm's own, which keeps no
-  // box above its window) has hidden the box, and the window takes no
-  // clicks. The box goes on top again.
-  static void VisibilityChanged(TForm&, const GdkEventVisibility& e) {
-    if (e.state == GDK_VISIBILITY_UNOBSCURED && Application && Application->InModalBox())
-      RaiseBox();
+  // What is seen of the window changed while a box is open: a raise of the
+  // window may have put it above the box.
+  static void VisibilityChanged() {
+    if (Application && Application->InModalBox()) RaiseBox();
   }
 
   // A focus-out that a focus-in follows at once (the focus handed back and
@@ -250,8 +247,8 @@ struct FormEvents {
       StateChanged(*self, e->window_state);
       return false;
     });
-    toolkit::OnEvent(w, "visibility-notify-event", [self](GdkEvent* e) {
-      VisibilityChanged(*self, e->visibility);
+    toolkit::OnEvent(w, "visibility-notify-event", [](GdkEvent*) {
+      VisibilityChanged();
       return false;
     });
     toolkit::OnEvent(w, "focus-in-event", [self](GdkEvent*) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "framework/canvas.h"
 #include "framework/controls.h"
@@ -148,8 +149,8 @@ void Dispatch(const std::function<void()>& fn);
 // Gives the keyboard focus back to the innermost open box, when a window
 // manager has handed it to a window behind it.
 void FocusBox();
-// Puts the innermost open box on top again, when a window behind it has
-// been raised over it.
+// Puts the innermost open box on top again, when another window of the
+// program has come above it.
 void RaiseBox();
 
 // Presents the window with the time of the event that caused it, or else
@@ -164,6 +165,10 @@ void Present(GtkWidget* window);
 // are ignored until the loop has handled it; any other error ends the
 // program with 1, the exit hook run. InitFramework calls it.
 void WatchX();
+
+// Whether one of the others lies above the window, each taken with its
+// window manager's frame; false when the window is gone.
+bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others);
 
 // A key held down as the focus comes to this toplevel from another of our
 // windows (the Return that answered a box, which has gone) does not act in

@@ -71,6 +71,48 @@ bool CloseSpansWhenHandled(void* xevent) {
   return true;
 }
 
+// ---- requests whose errors are expected
+
+// Requests on windows that may go at any moment (a window manager's frames,
+// asked about while it restacks them): the serials of each such group of
+// requests, whose errors are ignored whatever they are.
+std::vector<Span> g_traps;
+
+bool InTrap(unsigned long serial) {
+  return std::any_of(g_traps.begin(), g_traps.end(),
+                     [serial](const Span& s) { return s.from <= serial && serial < s.until; });
+}
+
+// The requests made while it lives; its end waits for their errors.
+class Trap {
+ public:
+  explicit Trap(Display* display) : display_(display) {
+    g_traps.push_back({NextRequest(display), kOpen});
+  }
+  ~Trap() {
+    XSync(display_, False);
+    g_traps.pop_back();
+  }
+  Trap(const Trap&) = delete;
+  Trap& operator=(const Trap&) = delete;
+
+ private:
+  Display* display_;
+};
+
+// The child of the root that holds the window (its window manager's frame,
+// or the window itself); 0 when it is gone.
+Window FrameOf(Display* display, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
 // ---- X errors
 
 // The error code of the RENDER extension's BadPicture, asked at start (an
@@ -89,6 +131,7 @@ bool OurId(Display* display, XID id) {
 //    destroyed, until the destruction has been handled.
 bool Harmless(Display* display, const XErrorEvent& e) {
   const int code = e.error_code;
+  if (InTrap(e.serial)) return true;
   if (code == BadMatch && e.request_code == X_SetInputFocus) return true;
   if (!OurId(display, e.resourceid)) return false;
   const bool follows = code == BadWindow || code == BadDrawable || code == BadMatch ||
@@ -165,6 +208,28 @@ void Present(GtkWidget* window) {
   if (time == GDK_CURRENT_TIME && gtk_widget_get_realized(window))
     time = ServerTime(window->window);
   gtk_window_present_with_time(GTK_WINDOW(window), time);
+}
+
+bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others) {
+  if (gdk_window_is_destroyed(window)) return false;
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  Trap trap(display);
+  Window root = 0, parent = 0, *stack = nullptr;
+  unsigned n = 0;
+  const Window frame = FrameOf(display, GDK_WINDOW_XID(window));
+  const Window screen_root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
+  if (!frame || !XQueryTree(display, screen_root, &root, &parent, &stack, &n))
+    return false;
+  const auto place = [&](Window w) { return std::find(stack, stack + n, w) - stack; };
+  const auto at = place(frame);
+  bool above = false;
+  for (GdkWindow* other : others)
+    if (!gdk_window_is_destroyed(other)) {
+      const Window f = FrameOf(display, GDK_WINDOW_XID(other));
+      above = above || (f && f != frame && place(f) > at && place(f) < static_cast<long>(n));
+    }
+  if (stack) XFree(stack);
+  return above;
 }
 
 void WatchX() {

@@ -7,8 +7,9 @@
 // fluxbox and openbox: after a refused fullscreen or maximize the window is
 // where it was, in its frame. Under icewm: a click on the window behind the
 // quit question activates nothing. Under twm, with none and under openbox:
-// a raise of the window leaves its open box above it. Under metacity: no
-// window is presented without a time.
+// a raise of the window leaves its open box above it; under twm and with
+// none, a raise of the quit question leaves the error report opened over it
+// above. Under metacity: no window is presented without a time.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -453,10 +454,74 @@ TEST_P(BoxAbove, ARaiseOfTheWindowLeavesTheQuitQuestionAbove) {
   EXPECT_EQ(Complaints(p->Stderr()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Wm, BoxAbove, ::testing::Values("twm", "", "openbox"),
-                         [](const auto& info) {
-                           return std::string(*info.param ? info.param : "none");
-                         });
+// Whether the window is mapped; false once it is gone.
+bool Mapped(Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(Dpy(), w, &a) && a.map_state != IsUnmapped;
+}
+
+class ReportAbove : public ::testing::TestWithParam<const char*> {};
+
+// A full disk reported while the quit question is open: the report is the
+// innermost box. A raise of the quit question (another client's, or twm's
+// own of a box clicked) would hide the report's buttons behind a box that
+// takes no clicks; the report comes above again, and still answers.
+// (openbox refuses the raise itself.)
+TEST_P(ReportAbove, ARaiseOfTheQuitQuestionLeavesTheErrorReportAbove) {
+  WindowManager wm(GetParam());
+  ASSERT_TRUE(wm.ready()) << wm.Diagnosis();
+  Options o = Speed(30);
+  o.move_to_origin = wm.none();
+  o.file_size_limit = 300;  // the switch-on's lines and most of a block
+  Program p(o);
+  ASSERT_NE(p.window(), 0u) << p.Stderr() << wm.Diagnosis();
+  p.Click(at::kRecord);
+  p.Click(at::kEnde);
+  const auto question = p.WaitBox(20);
+  ASSERT_TRUE(question) << "the quit question" << wm.Diagnosis();
+  ASSERT_EQ(TitleOf(*question), "Moment mal:");
+  std::optional<Window> report;
+  ASSERT_TRUE(WaitFor(
+      [&] { return (report = FindWindow("pyrovantika", false, p.pid())).has_value(); }, 120))
+      << "the report of the refused block\n" << p.Stderr();
+  const auto report_above = [&] {
+    return StackingPlace(FrameOf(*report)) > StackingPlace(FrameOf(*question));
+  };
+  ASSERT_TRUE(WaitFor(report_above, 20)) << "the report above the question at first"
+                                         << wm.Diagnosis();
+
+  Display* d = Dpy();
+  const Window root = DefaultRootWindow(d);
+  const Window question_frame = FrameOf(*question);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  XRaiseWindow(d, *question);
+  XFlush(d);
+  bool raised = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        XEvent e;
+        while (XCheckTypedWindowEvent(d, root, ConfigureNotify, &e))
+          raised = raised || e.xconfigure.window == question_frame;
+        return raised && report_above();
+      },
+      20))
+      << (raised ? "the question stays over the report" : "the question was never raised")
+      << wm.Diagnosis();
+  XSelectInput(d, root, NoEventMask);
+
+  KeyToWindow(*report, "alt+o");  // OK: the program goes on
+  EXPECT_TRUE(WaitFor([&] { return !Mapped(*report); }, 20)) << "the report answered";
+  p.Kill(SIGTERM);
+  EXPECT_EQ(p.WaitExit(30), std::optional<int>(0));
+  EXPECT_EQ(Complaints(p.Stderr()), "");
+}
+
+const auto kWmName = [](const auto& info) {
+  return std::string(*info.param ? info.param : "none");
+};
+INSTANTIATE_TEST_SUITE_P(Wm, BoxAbove, ::testing::Values("twm", "", "openbox"), kWmName);
+INSTANTIATE_TEST_SUITE_P(Wm, ReportAbove, ::testing::Values("twm", ""), kWmName);
 
 }  // namespace
 }  // namespace e2e
