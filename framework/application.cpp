@@ -211,6 +211,7 @@ int TApplication::ShowBox(const std::string& text, const std::string& caption, i
     return false;
   });
   OpenBoxes().push_back(box);
+  HoldBackKeysDown();
   const gint r = gtk_dialog_run(GTK_DIALOG(box));
   std::erase(OpenBoxes(), box);
   // No window manager hands the focus back: ask for it, so OnActivate comes.

@@ -170,6 +170,11 @@ void WatchX();
 // window manager's frame; false when the window is gone.
 bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others);
 
+// The keys down now, as a box is about to show, were pressed for what lay
+// under it: until each is released its repeats and its release act neither
+// on the box nor behind it, whichever window they arrive at.
+void HoldBackKeysDown();
+
 // A key held down as the focus comes to this toplevel from another of our
 // windows (the Return that answered a box, which has gone) does not act in
 // it: its repeats and its release are dropped. Keys pressed here, or in

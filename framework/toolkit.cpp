@@ -39,6 +39,7 @@ using FocusFn = std::function<FocusMove(GtkDirectionType)>;
 using TooltipFn = std::function<bool(int, int, GtkTooltip*)>;
 using RepeatFn = std::function<bool()>;
 using FilterFn = std::function<bool(void*)>;
+using SnoopFn = std::function<bool(GdkEventKey*)>;
 
 gboolean EventTrampoline(GtkWidget*, GdkEvent* e, gpointer data) {
   bool handled = false;
@@ -80,6 +81,12 @@ gboolean OnceTrampoline(gpointer data) {
 gboolean UnixSignalTrampoline(gpointer data) {
   Dispatch([&] { (*static_cast<PlainFn*>(data))(); });
   return G_SOURCE_CONTINUE;
+}
+
+gint SnoopTrampoline(GtkWidget*, GdkEventKey* e, gpointer data) {
+  bool drop = false;
+  Dispatch([&] { drop = (*static_cast<SnoopFn*>(data))(e); });
+  return drop;
 }
 
 GdkFilterReturn FilterTrampoline(GdkXEvent* xevent, GdkEvent*, gpointer data) {
@@ -126,6 +133,10 @@ void Later(std::function<void()> handler) {
 void OnUnixSignal(int signum, std::function<void()> handler) {
   g_unix_signal_add_full(G_PRIORITY_DEFAULT, signum, UnixSignalTrampoline,
                          new PlainFn(std::move(handler)), &Delete<PlainFn>);
+}
+
+void SnoopKeys(std::function<bool(GdkEventKey*)> snooper) {
+  gtk_key_snooper_install(SnoopTrampoline, new SnoopFn(std::move(snooper)));  // for the run
 }
 
 void FilterX(GdkWindow* window, std::function<bool(void*)> handler) {

@@ -1,9 +1,9 @@
 // The boundary to the toolkit (framework internal). Every signal, event,
-// timeout, idle call, unix signal and X event filter the framework uses is
-// connected here, one helper per kind, and every call from the toolkit enters
-// the framework through Dispatch: an exception that leaves the handler is
-// reported there (the error box), and the toolkit then gets the helper's
-// stated answer. Handlers run on the one thread, from the main loop or a
+// timeout, idle call, unix signal, key snooper and X event filter the
+// framework uses is connected here, one helper per kind, and every call from
+// the toolkit enters the framework through Dispatch: an exception that leaves
+// the handler is reported there (the error box), and the toolkit then gets
+// the helper's stated answer. Handlers run on the one thread, from the main loop or a
 // modal box's loop.
 //
 // Ownership: a handler lives as long as its connection; the toolkit frees it
@@ -56,6 +56,10 @@ void Later(std::function<void()> handler);
 
 // A unix signal, delivered by the loop (also inside a modal box).
 void OnUnixSignal(int signum, std::function<void()> handler);
+
+// Every key event of the program before the toolkit delivers it (to a
+// modal box's grab too); true drops it.
+void SnoopKeys(std::function<bool(GdkEventKey*)> snooper);
 
 // The X events of a window before the toolkit translates them: the handler
 // gets the XEvent and may change it; false drops the event.

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -171,6 +172,47 @@ bool Down(const char (&keys)[32], unsigned code) {
   return code < 256 && (keys[code / 8] & (1 << (code % 8)));
 }
 
+// ---- keys held as a box comes
+
+// Keys that were down when a box was shown: they were pressed for what lay
+// under them then, so until released their repeats and their release act
+// nowhere, whichever window they arrive at (a modal box's grab takes the
+// main window's keys before the box has the focus). Decided where the
+// toolkit delivers the events, as it delivers them; the release is known
+// at the X level, and by its time, since events that came before it may
+// still wait in the toolkit's queue.
+struct HeldAtBox {
+  bool released = false;
+  Time at = 0;
+};
+std::map<unsigned, HeldAtBox> g_held_at_box;
+
+// a at or after b, on the server's clock that wraps every 49 days.
+bool NotBefore(Time a, Time b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a - b)) >= 0;
+}
+
+void SeenRelease(unsigned code, Time time) {
+  if (auto it = g_held_at_box.find(code); it != g_held_at_box.end()) it->second = {true, time};
+}
+
+// A key released while another program had the focus is not held any more.
+void ForgetReleasedElsewhere(const char (&keys)[32]) {
+  std::erase_if(g_held_at_box, [&](const auto& held) {
+    return !held.second.released && !Down(keys, held.first);
+  });
+}
+
+bool DropKeyHeldAtBox(const GdkEventKey* e) {
+  const auto it = g_held_at_box.find(e->hardware_keycode);
+  if (it == g_held_at_box.end()) return false;
+  const HeldAtBox held = it->second;
+  if (!held.released || !NotBefore(e->time, held.at)) return true;
+  g_held_at_box.erase(it);
+  // The release itself is dropped; a press after it acts.
+  return e->type == GDK_KEY_RELEASE && e->time == held.at;
+}
+
 // The X server's time, asked by a change of a property of the window; 0
 // when the window is gone. The toolkit's own way waits for the change's
 // notice alone, which never comes for a window that another client
@@ -232,6 +274,13 @@ bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others) {
   return above;
 }
 
+void HoldBackKeysDown() {
+  char keys[32] = {};
+  XQueryKeymap(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), keys);
+  for (unsigned code = 0; code < 256; ++code)
+    if (Down(keys, code)) g_held_at_box[code] = {};
+}
+
 void WatchX() {
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   int render_major = 0, render_event = 0, render_error = 0;
@@ -241,6 +290,7 @@ void WatchX() {
   XSetErrorHandler(OnXError);
   g_convert_destroy = XESetWireToEvent(display, DestroyNotify, ConvertDestroy);
   toolkit::FilterAllX(CloseSpansWhenHandled);
+  toolkit::SnoopKeys(DropKeyHeldAtBox);
 }
 
 void IgnoreKeysHeldFromElsewhere(GdkWindow* toplevel) {
@@ -256,6 +306,7 @@ void IgnoreKeysHeldFromElsewhere(GdkWindow* toplevel) {
         char keys[32] = {};
         XQueryKeymap(display, keys);
         ignored.clear();
+        ForgetReleasedElsewhere(keys);
         for (auto it = g_pressed_in.begin(); it != g_pressed_in.end();) {
           if (!Down(keys, it->first)) {
             it = g_pressed_in.erase(it);
@@ -272,6 +323,7 @@ void IgnoreKeysHeldFromElsewhere(GdkWindow* toplevel) {
         return true;
       case KeyRelease:
         g_pressed_in.erase(x->xkey.keycode);
+        SeenRelease(x->xkey.keycode, x->xkey.time);
         return ignored.erase(x->xkey.keycode) == 0;
       default:
         return true;

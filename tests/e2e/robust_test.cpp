@@ -2,6 +2,7 @@
 // gives up recording, and goes on running with the pupil's notes intact.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -338,6 +339,63 @@ TEST_P(KeyHeld, ReturnHeldDownActsOnceWhereItWasPressed) {
 
 INSTANTIATE_TEST_SUITE_P(RecordFileFaults, KeyHeld, ::testing::ValuesIn(kHeldReturns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Escape held down in the notepad while the full disk's report opens from
+// the tick was pressed for the notepad: it must not answer the report with
+// Cancel, which would end the program and lose the pupil's notes. Its
+// repeats reach the main window before the report has the focus (and
+// whenever a window manager gives the window the focus while the report is
+// open); some are sent there as the server would, to be sure of it.
+class HeldBeforeTheBox : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeldBeforeTheBox, EscapeInTheNotepadDoesNotAnswerTheReport) {
+  XKeyboardState keyboard{};
+  XGetKeyboardControl(Dpy(), &keyboard);
+  ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOn) << "the server repeats no key";
+  WindowManager wm(GetParam());
+  ASSERT_TRUE(wm.ready()) << wm.Diagnosis();
+  Options o = Speed(kFast);
+  o.move_to_origin = wm.none();
+  o.file_size_limit = 300;  // the switch-on's lines and most of a block
+  Program p(o);
+  ASSERT_NE(p.window(), 0u) << p.Stderr() << wm.Diagnosis();
+  p.Click(at::kRecord);
+  p.Click(at::kNotepad);
+  Display* d = Dpy();
+  const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+  struct Release {
+    ~Release() { e2e::Run({"xdotool", "keyup", "Escape"}); }
+  } release;
+  ASSERT_EQ(e2e::Run({"xdotool", "keydown", "Escape"}), 0);
+  const auto report = p.WaitBox(120);
+  ASSERT_TRUE(report) << "the report of the refused block\n" << p.Stderr();
+  ASSERT_EQ(TitleOf(*report), "pyrovantika");
+
+  // Repeats for the main window while the report is open; once a repaint
+  // asked for after them shows, the program has had them.
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.window = p.window();
+  e.xkey.root = DefaultRootWindow(d);
+  e.xkey.keycode = escape;
+  e.xkey.same_screen = True;
+  for (int i = 0; i < 5; ++i) XSendEvent(d, p.window(), False, KeyPressMask, &e);
+  XSync(d, False);
+  EXPECT_TRUE(p.Repaints(30)) << "the held Escape answered the report with Cancel";
+  e2e::Run({"xdotool", "keyup", "Escape"});
+  EXPECT_TRUE(p.Running());
+  EXPECT_EQ(FindWindow("pyrovantika", false, p.pid()), report) << "the report still open";
+
+  KeyToWindow(*report, "alt+o");  // OK: the program goes on
+  EXPECT_TRUE(WaitFor([&] { return FindWindow("pyrovantika", false, p.pid()) != report; }, 30));
+  EXPECT_TRUE(p.Running());
+  EXPECT_EQ(Complaints(p.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordFileFaults, HeldBeforeTheBox, ::testing::Values("", "openbox"),
+                         [](const auto& info) {
+                           return std::string(*info.param ? info.param : "none");
+                         });
 
 }  // namespace
 }  // namespace e2e

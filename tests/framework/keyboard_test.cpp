@@ -9,6 +9,9 @@
 
 #include "tests/framework/boxes.h"
 #include "tests/framework/fw_fixture.h"
+// After gtest: Xlib's macros (None, Bool) break its headers.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace fwtest {
 namespace {
@@ -176,6 +179,104 @@ TEST_F(Keyboard, ReturnAnswersTheQuestionWithCancelAndTheErrorBoxWithOk) {
         std::exit(5);
       },
       testing::ExitedWithCode(5), "went on");
+}
+
+// Counts the X key presses of one key that reach a window, before anything
+// of the program sees them: the server's repeats of a key held down.
+class PressCounter {
+ public:
+  PressCounter(GdkWindow* window, const std::string& keysym) : window_(window) {
+    code_ = XKeysymToKeycode(GDK_WINDOW_XDISPLAY(window), XStringToKeysym(keysym.c_str()));
+    gdk_window_add_filter(window_, &PressCounter::Filter, this);
+  }
+  ~PressCounter() { gdk_window_remove_filter(window_, &PressCounter::Filter, this); }
+  PressCounter(const PressCounter&) = delete;
+  PressCounter& operator=(const PressCounter&) = delete;
+  int presses() const { return presses_; }
+
+ private:
+  static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* self = static_cast<PressCounter*>(data);
+    const XEvent* x = static_cast<const XEvent*>(xevent);
+    if (x->type == KeyPress && x->xkey.keycode == self->code_) ++self->presses_;
+    return GDK_FILTER_CONTINUE;
+  }
+  GdkWindow* window_;
+  unsigned code_ = 0;
+  int presses_ = 0;
+};
+
+// A key held down in the notepad as a box opens was pressed for the notepad:
+// until it is released its repeats act neither on the box (Escape would
+// cancel it) nor behind it, also where they come to the main window (before
+// the box has the focus, or when a window manager gives the window the
+// focus while the box is open: here sent to the window as the server would).
+// A press after the release acts as usual.
+TEST_F(Keyboard, AKeyHeldAsABoxOpensActsNowhereUntilReleased) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XKeyboardState keyboard{};
+  XGetKeyboardControl(display, &keyboard);
+  ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOn) << "the server repeats no key";
+  for (const std::string key : {"Escape", "a"}) {
+    SCOPED_TRACE(key);
+    auto f = Focused("[M1]\nClass=TMemo\nLeft=10\nTop=10\nWidth=150\nHeight=60\n");
+    gtk_widget_grab_focus(Inner(f->M1));
+    Settle();
+    const auto text = [&] { return f->M1->Text(); };
+    GdkWindow* main = fw::WindowOf(*f)->window;
+    PressCounter at_main(main, key);
+    struct Release {
+      std::string key;
+      ~Release() { guitest::Xdo("keyup " + key); }
+    } release{key};
+    guitest::Xdo("keydown " + key);
+    ASSERT_TRUE(PumpUntil([&] { return at_main.presses() >= 3; }, 20000)) << "the key repeats";
+
+    std::string typed_before;
+    int answer = -1;
+    {
+      int presses_then = -1;
+      const boxes::AnswerWhen answer_later(
+          [&](GtkWidget* box) {
+            if (!gtk_window_has_toplevel_focus(GTK_WINDOW(box))) return false;
+            if (presses_then < 0) {
+              typed_before = text();
+              presses_then = at_main.presses();
+              // Repeats that come to the main window while the box is open.
+              XEvent e{};
+              e.xkey.type = KeyPress;
+              e.xkey.display = display;
+              e.xkey.window = GDK_WINDOW_XID(main);
+              e.xkey.root = DefaultRootWindow(display);
+              e.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+              e.xkey.same_screen = True;
+              for (int i = 0; i < 5; ++i)
+                XSendEvent(display, GDK_WINDOW_XID(main), False, KeyPressMask, &e);
+              XFlush(display);
+            }
+            return at_main.presses() >= presses_then + 5;
+          },
+          [](GtkWidget* box) { gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK); },
+          "the box never had the keyboard focus");
+      answer = Application->MessageBox("Disk Full", "fwtest", box::kOkCancel | box::kErrorIcon);
+    }
+    EXPECT_EQ(answer, box::kOk) << "the held key answered the box";
+    // Still down once the box has gone, the focus back on the window (a
+    // window manager's doing; this form is no main window): its repeats
+    // type nothing.
+    XSetInputFocus(display, GDK_WINDOW_XID(main), RevertToParent, CurrentTime);
+    const int presses_then = at_main.presses();
+    ASSERT_TRUE(PumpUntil([&] { return at_main.presses() >= presses_then + 10; }, 20000))
+        << "the repeats come to the main window";
+    EXPECT_EQ(text(), typed_before) << "typed while held";
+    guitest::Xdo("keyup " + key);
+    guitest::Xdo("key " + key);  // pressed anew
+    const std::string now = typed_before + (key == "a" ? "a" : "");
+    EXPECT_TRUE(PumpUntil([&] { return text() == now; }, 20000))
+        << "a press after the release acts: " << text();
+    Settle();
+    EXPECT_EQ(text(), now);
+  }
 }
 
 }  // namespace
