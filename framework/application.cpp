@@ -195,7 +195,7 @@ int TApplication::ShowBox(const std::string& text, const std::string& caption, i
     destroyed = true;
     std::erase(OpenBoxes(), box);
   });
-  toolkit::OnSignal(box, "realize", [box] { IgnoreKeysHeldFromElsewhere(box->window); },
+  toolkit::OnSignal(box, "realize", [box] { FollowToplevel(box->window); },
                     toolkit::Order::kAfter);
   // Another window of the program that comes above the box changes what is
   // seen of the box, or of itself.

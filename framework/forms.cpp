@@ -80,7 +80,7 @@ struct FormEvents {
 
   static void WindowRealized(TForm& f) {
     GdkWindow* w = WindowOf(f)->window;
-    IgnoreKeysHeldFromElsewhere(w);  // first: it must see every focus-in
+    FollowToplevel(w);  // first: it must see every focus-in
     toolkit::FilterX(w, FocusFilter);
     if (f.BorderStyle == TBorderStyle::bsDialog) {
       // Size hints of min = max are not heeded by every window manager: say

@@ -175,11 +175,12 @@ bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others);
 // on the box nor behind it, whichever window they arrive at.
 void HoldBackKeysDown();
 
-// A key held down as the focus comes to this toplevel from another of our
-// windows (the Return that answered a box, which has gone) does not act in
-// it: its repeats and its release are dropped. Keys pressed here, or in
-// another program, are untouched.
-void IgnoreKeysHeldFromElsewhere(GdkWindow* toplevel);
+// What the X level follows on each toplevel of ours, from its realizing on:
+// a key held down as the focus comes to it from another of our windows (the
+// Return that answered a box, which has gone) does not act in it until
+// released; the toolkit's hidden windows in it, which another client may
+// destroy too.
+void FollowToplevel(GdkWindow* toplevel);
 
 // ---- helpers shared by the form and its controls
 

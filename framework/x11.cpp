@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "framework/native.h"
@@ -34,10 +35,36 @@ namespace {
 // a span of request serials, from the first request the server took after
 // it, which closes once the loop has handled it.
 struct Span {
-  unsigned long from, until;
+  unsigned long from, until;  // the requests from .. until - 1
 };
 constexpr unsigned long kOpen = ~0UL;
 std::vector<Span> g_spans;
+
+// The toolkit's own window inside each toplevel that it keeps no window
+// object of: its focus window, where a window manager also reads the user's
+// last time. The toolkit never learns that another client destroyed one
+// and goes on using it (at a window manager's WM_TAKE_FOCUS, at every
+// click) for as long as the toplevel lives: errors on such a window are
+// harmless from its destruction on.
+struct Hidden {
+  Window toplevel;
+  bool gone;
+};
+std::map<Window, Hidden> g_hidden;
+
+// A toolkit tooltip that another client destroyed: the toolkit keeps the
+// dead window's parts and uses them at every hover. Dropped once the toolkit
+// has destroyed the window, the next hover makes a new tooltip.
+void RenewTooltipAfter(GdkWindow* destroyed) {
+  gpointer data = nullptr;
+  gdk_window_get_user_data(destroyed, &data);
+  if (!data || !GTK_IS_WINDOW(data) || std::string_view(gtk_widget_get_name(GTK_WIDGET(data))) != "gtk-tooltip")
+    return;
+  GdkDisplay* display = gdk_window_get_display(destroyed);
+  toolkit::OnSignal(data, "destroy", [display] {
+    g_object_set_data(G_OBJECT(display), "gdk-display-current-tooltip", nullptr);
+  }, toolkit::Order::kAfter);
+}
 
 bool InSpan(unsigned long serial) {
   return std::any_of(g_spans.begin(), g_spans.end(),
@@ -53,19 +80,37 @@ Bool (*g_convert_destroy)(Display*, XEvent*, xEvent*) = nullptr;
 Bool ConvertDestroy(Display* display, XEvent* event, xEvent* wire) {
   const Bool keep = g_convert_destroy(display, event, wire);
   GdkDisplay* gdk = gdk_x11_lookup_xdisplay(display);
-  GdkWindow* w = gdk ? gdk_window_lookup_for_display(gdk, event->xdestroywindow.window) : nullptr;
-  if (w && !gdk_window_is_destroyed(w)) g_spans.push_back({event->xany.serial + 1, kOpen});
+  const Window gone = event->xdestroywindow.window;
+  GdkWindow* w = gdk ? gdk_window_lookup_for_display(gdk, gone) : nullptr;
+  const bool from_outside = w && !gdk_window_is_destroyed(w);
+  if (from_outside) g_spans.push_back({event->xany.serial + 1, kOpen});
+  if (auto it = g_hidden.find(gone); it != g_hidden.end()) {
+    if (from_outside)
+      it->second.gone = true;
+    else
+      g_hidden.erase(it);  // the toolkit's own doing, with its toplevel
+  }
+  // A toplevel gone: the toolkit uses its hidden windows no more.
+  std::erase_if(g_hidden, [gone](const auto& h) { return h.second.toplevel == gone; });
   return keep;
 }
 
 // The toolkit has handled a destruction once the loop is idle after its
 // event: the requests that follow are its own again.
 bool CloseSpansWhenHandled(void* xevent) {
-  if (static_cast<XEvent*>(xevent)->type != DestroyNotify) return true;
+  const XEvent* x = static_cast<XEvent*>(xevent);
+  if (x->type != DestroyNotify) return true;
+  if (GdkWindow* w = gdk_window_lookup(x->xdestroywindow.window); w && !gdk_window_is_destroyed(w))
+    RenewTooltipAfter(w);
   if (std::none_of(g_spans.begin(), g_spans.end(), [](const Span& s) { return s.until == kOpen; }))
     return true;
   toolkit::Later([] {
-    const unsigned long next = NextRequest(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const unsigned long next = NextRequest(display);
+    // Spans whose requests have all been answered can have no more errors.
+    std::erase_if(g_spans, [display](const Span& s) {
+      return s.until <= LastKnownRequestProcessed(display);
+    });
     for (Span& s : g_spans)
       if (s.until == kOpen) s.until = next;
   });
@@ -135,6 +180,8 @@ bool Harmless(Display* display, const XErrorEvent& e) {
   if (InTrap(e.serial)) return true;
   if (code == BadMatch && e.request_code == X_SetInputFocus) return true;
   if (!OurId(display, e.resourceid)) return false;
+  if (auto it = g_hidden.find(e.resourceid); it != g_hidden.end() && it->second.gone)
+    return code == BadWindow || code == BadDrawable || code == BadMatch;
   const bool follows = code == BadWindow || code == BadDrawable || code == BadMatch ||
                        code == BadGC || code == BadPixmap || code == g_bad_picture;
   return follows && InSpan(e.serial);
@@ -293,6 +340,12 @@ void WatchX() {
   toolkit::SnoopKeys(DropKeyHeldAtBox);
 }
 
+namespace {
+
+// A key held down as the focus comes to this toplevel from another of our
+// windows (the Return that answered a box, which has gone) does not act in
+// it: its repeats and its release are dropped. Keys pressed here, or in
+// another program, are untouched.
 void IgnoreKeysHeldFromElsewhere(GdkWindow* toplevel) {
   const Window self = GDK_WINDOW_XID(toplevel);
   Display* display = GDK_WINDOW_XDISPLAY(toplevel);
@@ -329,6 +382,31 @@ void IgnoreKeysHeldFromElsewhere(GdkWindow* toplevel) {
         return true;
     }
   });
+}
+
+}  // namespace
+
+void FollowToplevel(GdkWindow* toplevel) {
+  IgnoreKeysHeldFromElsewhere(toplevel);
+  // The toolkit's hidden windows in it: the children it keeps no window
+  // object of (their id leads to the toplevel's). Their destruction is
+  // reported once asked for, with what the toolkit selects on them.
+  Display* display = GDK_WINDOW_XDISPLAY(toplevel);
+  GdkDisplay* gdk = gdk_window_get_display(toplevel);
+  const Window self = GDK_WINDOW_XID(toplevel);
+  Trap trap(display);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(display, self, &root, &parent, &children, &n)) return;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (gdk_window_lookup_for_display(gdk, children[i]) != toplevel ||
+        !XGetWindowAttributes(display, children[i], &a))
+      continue;
+    XSelectInput(display, children[i], a.your_event_mask | StructureNotifyMask);
+    g_hidden[children[i]] = {self, false};
+  }
+  if (children) XFree(children);
 }
 
 }  // namespace fw

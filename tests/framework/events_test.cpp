@@ -467,6 +467,28 @@ TEST_F(Events, HintAndHandCursorOverWindowlessLabel) {
   EXPECT_EQ(tip(), "Heizung");
   move(150, 100);
   EXPECT_EQ(gdk_window_get_cursor(fw::CanvasOf(*f)->window), nullptr);
+
+  // The hint's window destroyed by another client: the hint shows again at
+  // the next rest of the pointer, without a critical.
+  move(40, 35);
+  move(41, 36);
+  ASSERT_TRUE(PumpUntil([&] { return !tip().empty(); }, 20000));
+  GtkWidget* shown = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && l->data != fw::WindowOf(*f))
+      shown = GTK_WIDGET(l->data);
+  g_list_free(all);
+  ASSERT_TRUE(shown && shown->window);
+  Display* other = XOpenDisplay(nullptr);
+  XDestroyWindow(other, GDK_WINDOW_XID(shown->window));
+  XSync(other, False);
+  XCloseDisplay(other);
+  Settle();
+  move(150, 100);
+  move(40, 35);
+  move(41, 36);
+  EXPECT_TRUE(PumpUntil([&] { return tip() == "Heizung"; }, 20000)) << "the hint again: " << tip();
 }
 
 // A main window of its own, with an exit hook that says when it runs.
@@ -628,6 +650,43 @@ void DestroyFromOutsideAndDraw(GdkWindow* w, const std::function<void()>& draw) 
   XSync(GDK_WINDOW_XDISPLAY(w), False);
 }
 
+// Destroys the toolkit's hidden child of a toplevel (its focus window, which
+// has no window object of its own: its id leads to the toplevel) from
+// another client, lets the destruction be handled, then does what a window
+// manager does at a click: WM_TAKE_FOCUS, on which the toolkit focuses that
+// child.
+void DestroyHiddenChildAndFocus(GdkWindow* toplevel) {
+  Display* own = GDK_WINDOW_XDISPLAY(toplevel);
+  Window root = 0, parent = 0, *children = nullptr, hidden = 0;
+  unsigned n = 0;
+  XQueryTree(own, GDK_WINDOW_XID(toplevel), &root, &parent, &children, &n);
+  for (unsigned i = 0; i < n; ++i)
+    if (gdk_window_lookup_for_display(gdk_window_get_display(toplevel), children[i]) == toplevel)
+      hidden = children[i];
+  if (children) XFree(children);
+  if (!hidden) {
+    std::fprintf(stderr, "no hidden child\n");
+    std::_Exit(9);
+  }
+  Display* other = XOpenDisplay(nullptr);
+  XDestroyWindow(other, hidden);
+  XSync(other, False);
+  Settle();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = GDK_WINDOW_XID(toplevel);
+  e.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_TAKE_FOCUS", False));
+  e.xclient.data.l[1] = CurrentTime;
+  for (int i = 0; i < 3; ++i) {
+    XSendEvent(other, GDK_WINDOW_XID(toplevel), False, NoEventMask, &e);
+    XSync(other, False);
+    Settle();
+  }
+  XCloseDisplay(other);
+}
+
 // X errors: what follows from a window that another client destroyed is
 // harmless until the destruction has been handled. The main window's
 // destruction then ends the program like a close; a box's answers the box
@@ -635,7 +694,7 @@ void DestroyFromOutsideAndDraw(GdkWindow* w, const std::function<void()>& draw) 
 // the program with 1. The exit hook runs on every way out.
 TEST_F(Events, XErrorsEndTheProgramOnlyWithTheExitHookRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  enum class Gone { kNothing, kMainWindow, kBox };
+  enum class Gone { kNothing, kMainWindow, kBox, kMainHidden, kBoxHidden };
   // A request that must fail, on a resource of no window: an id of another
   // client's, or an id of our own that names nothing.
   enum class Fault { kNone, kOtherId, kOwnId };
@@ -655,6 +714,12 @@ TEST_F(Events, XErrorsEndTheProgramOnlyWithTheExitHookRun) {
        "box answered 0\nwent on"},
       {"an error on our own id once the box's destruction was handled", Gone::kBox, Fault::kOwnId, 1,
        "box answered 0\n.*X error BadPixmap(.|\n)*exit hook ran"},
+      {"the main window's hidden child destroyed from outside, then focused", Gone::kMainHidden,
+       Fault::kNone, 7, "went on"},
+      {"the box's hidden child destroyed from outside, then focused", Gone::kBoxHidden,
+       Fault::kNone, 7, "box answered 1\nwent on"},
+      {"an error on our own id after the hidden child went", Gone::kMainHidden, Fault::kOwnId, 1,
+       "X error BadPixmap(.|\n)*exit hook ran"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -668,6 +733,19 @@ TEST_F(Events, XErrorsEndTheProgramOnlyWithTheExitHookRun) {
           if (c.gone == Gone::kMainWindow)
             DestroyFromOutsideAndDraw(fw::WindowOf(*f)->window,
                                       [f] { f->Canvas()->DrawRectangle(0, 0, 40, 40); });
+          if (c.gone == Gone::kMainHidden) DestroyHiddenChildAndFocus(fw::WindowOf(*f)->window);
+          if (c.gone == Gone::kBoxHidden) {
+            g_timeout_add(20, [](gpointer) -> gboolean {
+              GtkWidget* box = boxes::Any();
+              if (!box || !gtk_widget_get_mapped(box)) return TRUE;
+              DestroyHiddenChildAndFocus(box->window);
+              gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+              return FALSE;
+            }, nullptr);
+            const int answer = Application->MessageBox("Frage?", "Titel", box::kOkCancel);
+            std::fprintf(stderr, "box answered %d\n", answer);
+            Settle();
+          }
           if (c.gone == Gone::kBox) {
             g_timeout_add(20, [](gpointer) -> gboolean {
               static int polls = 0;
@@ -697,7 +775,7 @@ TEST_F(Events, XErrorsEndTheProgramOnlyWithTheExitHookRun) {
           if (c.fault == Fault::kOwnId) XFreePixmap(own, XAllocID(own));
           XSync(own, False);
           std::fprintf(stderr, "went on\n");
-          if (c.gone == Gone::kBox) std::exit(7);
+          if (c.gone != Gone::kMainWindow) std::exit(7);
           Application->Run();
           std::exit(7);
         },
