@@ -114,6 +114,167 @@ void SwitchHeater(TForm1& f, bool drawLamp) {
   }
 }
 
+// ---- steps of the simulation tick, in the order Timer2Timer runs them ----
+
+// Three dots somewhere in the sky while the heater gives power; two random
+// draws only then, x before y.
+void DrawSkyPixels(TForm1& f) {
+  if (room::HeaterPowerW > 0.0L) {
+    fw::TCanvas& c = *f.Canvas();
+    const int x = static_cast<int>(fw::RandomBelow(590));
+    const int y = static_cast<int>(fw::RandomBelow(150));
+    c.SetPixel(x + 5, y + 2, fw::clWhite);
+    c.SetPixel(x + 6, y + 3, fw::clRed);
+    c.SetPixel(x + 2, y + 2, fw::clFuchsia);
+  }
+}
+
+void ShowTickReadouts(TForm1& f) {
+  f.Label2->SetCaption("CO2: " + fw::FormatFixed(room::CO2PerDay, 1) + " kg/Tag");
+  f.Label5->SetCaption(fw::FormatGeneral(room::SetPoint));
+  f.Label9->SetCaption("Innen");
+}
+
+// One simulated minute on; a record line on the half and the full hour.
+void AdvanceSimClock(TForm1& f) {
+  room::AdvanceClock();
+  f.Label15->SetCaption(fw::FormatGeneral(room::SimHours) +
+                        (room::SimMinutes < 10.0L ? ":0" : ":") +
+                        fw::FormatGeneral(room::SimMinutes) + " h");
+  if (room::SimMinutes == 30.0L) room::WriteRecordLine();
+  if (room::SimMinutes == 0.0L) room::WriteRecordLine();
+}
+
+// The arrow shows a rise against the last tick; an equal value counts as
+// falling.
+void ShowTemperatureTrend(TForm1& f) {
+  if (room::RoomTemp > room::PrevRoomTemp) {
+    f.Label1->SetColor(fw::clBtnFace);
+    f.Image9->SetVisible(true);
+    f.Image8->SetVisible(false);
+  } else {
+    f.Label1->SetColor(fw::clBtnFace);
+    f.Image8->SetVisible(true);
+    f.Image9->SetVisible(false);
+  }
+  room::PrevRoomTemp = room::RoomTemp;
+  f.Label1->SetCaption(fw::FormatFixed(room::RoomTemp, 1));
+}
+
+// The disc and its power readout; the rays blink yellow with the heat-loss
+// animation's odd steps while the sun shines. Leaves the pen in the rays'
+// colour and the brush in the disc's.
+void DrawSunAndRays(TForm1& f) {
+  fw::TCanvas& c = *f.Canvas();
+  c.Pen.Width = 1;
+  c.Pen.Color = fw::clNavy;
+  if (room::SunOn) {
+    c.Brush.Color = fw::clYellow;
+    c.DrawEllipse(50, 20, 110, 80);
+    f.Label3->SetVisible(true);
+    f.Label3->SetCaption(KW(room::SunPowerKW));
+  } else {
+    c.Brush.Color = fw::clGray;
+    c.DrawEllipse(50, 20, 110, 80);
+    f.Label3->SetVisible(false);
+  }
+  c.Pen.Color = (LossStep % 2 != 0 && room::SunOn) ? fw::clYellow : fw::clNavy;
+  c.MovePenTo(105, 80);
+  c.DrawLineTo(150, 130);
+  c.MovePenTo(95, 80);
+  c.DrawLineTo(115, 110);
+  c.MovePenTo(110, 71);
+  c.DrawLineTo(150, 110);
+}
+
+// ---- steps of the heater animation, in the order Timer4Timer runs them ----
+
+// No heating power: the chimney, the left lamp out and the last puff wiped
+// with sky; the right lamp stays lime unless the heater is switched off.
+void DrawHeaterIdle(fw::TCanvas& c) {
+  c.Pen.Color = fw::clNavy;
+  c.Brush.Color = fw::clGray;
+  c.DrawRectangle(218, 170, 228, 105);
+  c.Pen.Color = fw::clGray;
+  c.Brush.Color = fw::clGray;
+  c.DrawEllipse(220, 200, 230, 210);
+  c.Brush.Color = fw::clLime;
+  c.DrawEllipse(233, 200, 243, 210);
+  c.Pen.Color = kSky;
+  c.Brush.Color = kSky;
+  c.DrawRectangle(PuffX, PuffY, PuffX + PuffWidth, PuffY - PuffHeight);
+  if (!room::HeaterOn) {
+    c.Pen.Color = fw::clGray;
+    c.Brush.Color = fw::clGray;
+    c.DrawEllipse(220, 200, 230, 210);
+    c.Brush.Color = fw::clBlack;
+    c.DrawEllipse(233, 200, 243, 210);
+  }
+}
+
+void DrawLampsLit(fw::TCanvas& c) {
+  c.Pen.Color = fw::clWhite;
+  c.Brush.Color = kOrange;
+  c.DrawEllipse(220, 200, 230, 210);
+  c.Brush.Color = fw::clLime;
+  c.DrawEllipse(233, 200, 243, 210);
+}
+
+// Three squares rise in the chimney: drawn at step 0, then moved up a pixel
+// a step by copying the canvas; 17 steps a round.
+void StepRisingHeat(fw::TCanvas& c) {
+  if (HeatStep > 16) HeatStep = 0;
+  const std::int32_t X = HeatSquareX, Y = HeatSquareY, W = SquareWidth, H = SquareHeight;
+  if (HeatStep == 0) {
+    c.Pen.Color = fw::clFuchsia;
+    c.Brush.Color = fw::clFuchsia;
+    for (std::int32_t d = 0; d <= 32; d += 16) {
+      c.DrawRectangle(X, Y - d, X + W, Y - d - H);
+      c.FillRectangle({X, Y - d, X + W, Y - d - H});
+    }
+  }
+  if (HeatStep > 0) {
+    const std::int32_t s = HeatStep;
+    HeatSrcRect1 = {X, Y - H - s, X + W, Y + H - s};
+    HeatDstRect1 = {X, Y - H - s - 1, X + W, Y + H - s - 1};
+    c.CopyCanvasRect(HeatDstRect1, c, HeatSrcRect1);
+    HeatSrcRect2 = {X, Y - 16 - H - s - 1, X + W, Y - 16 + H - s - 1};
+    HeatDstRect2 = {X, Y - 16 - H - s - 2, X + W, Y - 16 + H - s - 2};
+    c.CopyCanvasRect(HeatDstRect2, c, HeatSrcRect2);
+    HeatSrcRect3 = {X, Y - 32 - H - s - 1, X + W, Y - 32 + H - s - 1};
+    HeatDstRect3 = {X, Y - 32 - H - s - 2, X + W, Y - 32 + H - s - 2};
+    c.CopyCanvasRect(HeatDstRect3, c, HeatSrcRect3);
+    c.Pen.Color = fw::clNavy;
+    c.Brush.Color = fw::clGray;
+  }
+  HeatStep = HeatStep + 1;
+}
+
+// Every second call a puff above the chimney: alternately a new one at a
+// random place and size (four draws: x, y, width, height) and the last one
+// wiped with sky.
+void StepChimneyPuff(fw::TCanvas& c) {
+  if (PuffTurn) {
+    PuffPhase = !PuffPhase;
+    if (PuffPhase) {
+      c.Pen.Color = fw::clFuchsia;
+      c.Brush.Color = fw::clFuchsia;
+      NewPuffX = static_cast<std::int32_t>(fw::RandomBelow(9)) + 215;
+      NewPuffY = static_cast<std::int32_t>(fw::RandomBelow(29)) + 80;
+      PuffWidth = static_cast<std::int32_t>(fw::RandomBelow(12)) + 3;
+      PuffHeight = static_cast<std::int32_t>(fw::RandomBelow(7)) + 3;
+      c.DrawEllipse(NewPuffX, NewPuffY, NewPuffX + PuffWidth, NewPuffY - PuffHeight);
+      PuffX = NewPuffX;
+      PuffY = NewPuffY;
+    } else {
+      c.Pen.Color = kSky;
+      c.Brush.Color = kSky;
+      c.DrawEllipse(PuffX, PuffY, PuffX + PuffWidth, PuffY - PuffHeight);
+    }
+  }
+  PuffTurn = !PuffTurn;
+}
+
 }  // namespace
 
 TForm1::TForm1(fw::TForm* owner) : fw::TForm(owner) {}
@@ -242,57 +403,11 @@ void TForm1::Timer2Timer(fw::TObject*) {
   ShowPowerReadouts(*this);
   if (room::Stopped) return;
 
-  fw::TCanvas& c = *Canvas();
-  if (room::HeaterPowerW > 0.0L) {
-    const int x = static_cast<int>(fw::RandomBelow(590));
-    const int y = static_cast<int>(fw::RandomBelow(150));
-    c.SetPixel(x + 5, y + 2, fw::clWhite);
-    c.SetPixel(x + 6, y + 3, fw::clRed);
-    c.SetPixel(x + 2, y + 2, fw::clFuchsia);
-  }
-  Label2->SetCaption("CO2: " + fw::FormatFixed(room::CO2PerDay, 1) + " kg/Tag");
-  Label5->SetCaption(fw::FormatGeneral(room::SetPoint));
-  Label9->SetCaption("Innen");
-
-  room::AdvanceClock();
-  Label15->SetCaption(fw::FormatGeneral(room::SimHours) +
-                      (room::SimMinutes < 10.0L ? ":0" : ":") +
-                      fw::FormatGeneral(room::SimMinutes) + " h");
-  if (room::SimMinutes == 30.0L) room::WriteRecordLine();
-  if (room::SimMinutes == 0.0L) room::WriteRecordLine();
-
-  if (room::RoomTemp > room::PrevRoomTemp) {
-    Label1->SetColor(fw::clBtnFace);
-    Image9->SetVisible(true);
-    Image8->SetVisible(false);
-  } else {
-    Label1->SetColor(fw::clBtnFace);
-    Image8->SetVisible(true);
-    Image9->SetVisible(false);
-  }
-  room::PrevRoomTemp = room::RoomTemp;
-  Label1->SetCaption(fw::FormatFixed(room::RoomTemp, 1));
-
-  c.Pen.Width = 1;
-  c.Pen.Color = fw::clNavy;
-  if (room::SunOn) {
-    c.Brush.Color = fw::clYellow;
-    c.DrawEllipse(50, 20, 110, 80);
-    Label3->SetVisible(true);
-    Label3->SetCaption(KW(room::SunPowerKW));
-  } else {
-    c.Brush.Color = fw::clGray;
-    c.DrawEllipse(50, 20, 110, 80);
-    Label3->SetVisible(false);
-  }
-  c.Pen.Color = (LossStep % 2 != 0 && room::SunOn) ? fw::clYellow : fw::clNavy;
-  c.MovePenTo(105, 80);
-  c.DrawLineTo(150, 130);
-  c.MovePenTo(95, 80);
-  c.DrawLineTo(115, 110);
-  c.MovePenTo(110, 71);
-  c.DrawLineTo(150, 110);
-
+  DrawSkyPixels(*this);
+  ShowTickReadouts(*this);
+  AdvanceSimClock(*this);
+  ShowTemperatureTrend(*this);
+  DrawSunAndRays(*this);
   ShowPowerReadouts(*this);
 }
 
@@ -433,80 +548,11 @@ void TForm1::Timer1Timer(fw::TObject*) {
 void TForm1::Timer4Timer(fw::TObject*) {
   Label21->SetVisible(room::RoomTemp < 3.0L);
   fw::TCanvas& c = *Canvas();
-
   if (room::HeaterPowerW < 1.0L) {
-    c.Pen.Color = fw::clNavy;
-    c.Brush.Color = fw::clGray;
-    c.DrawRectangle(218, 170, 228, 105);
-    c.Pen.Color = fw::clGray;
-    c.Brush.Color = fw::clGray;
-    c.DrawEllipse(220, 200, 230, 210);
-    c.Brush.Color = fw::clLime;
-    c.DrawEllipse(233, 200, 243, 210);
-    c.Pen.Color = kSky;
-    c.Brush.Color = kSky;
-    c.DrawRectangle(PuffX, PuffY, PuffX + PuffWidth, PuffY - PuffHeight);
-    if (!room::HeaterOn) {
-      c.Pen.Color = fw::clGray;
-      c.Brush.Color = fw::clGray;
-      c.DrawEllipse(220, 200, 230, 210);
-      c.Brush.Color = fw::clBlack;
-      c.DrawEllipse(233, 200, 243, 210);
-    }
+    DrawHeaterIdle(c);
     return;
   }
-
-  if (room::HeaterOn) {
-    c.Pen.Color = fw::clWhite;
-    c.Brush.Color = kOrange;
-    c.DrawEllipse(220, 200, 230, 210);
-    c.Brush.Color = fw::clLime;
-    c.DrawEllipse(233, 200, 243, 210);
-  }
-
-  if (HeatStep > 16) HeatStep = 0;
-  const std::int32_t X = HeatSquareX, Y = HeatSquareY, W = SquareWidth, H = SquareHeight;
-  if (HeatStep == 0) {
-    c.Pen.Color = fw::clFuchsia;
-    c.Brush.Color = fw::clFuchsia;
-    for (std::int32_t d = 0; d <= 32; d += 16) {
-      c.DrawRectangle(X, Y - d, X + W, Y - d - H);
-      c.FillRectangle({X, Y - d, X + W, Y - d - H});
-    }
-  }
-  if (HeatStep > 0) {
-    const std::int32_t s = HeatStep;
-    HeatSrcRect1 = {X, Y - H - s, X + W, Y + H - s};
-    HeatDstRect1 = {X, Y - H - s - 1, X + W, Y + H - s - 1};
-    c.CopyCanvasRect(HeatDstRect1, c, HeatSrcRect1);
-    HeatSrcRect2 = {X, Y - 16 - H - s - 1, X + W, Y - 16 + H - s - 1};
-    HeatDstRect2 = {X, Y - 16 - H - s - 2, X + W, Y - 16 + H - s - 2};
-    c.CopyCanvasRect(HeatDstRect2, c, HeatSrcRect2);
-    HeatSrcRect3 = {X, Y - 32 - H - s - 1, X + W, Y - 32 + H - s - 1};
-    HeatDstRect3 = {X, Y - 32 - H - s - 2, X + W, Y - 32 + H - s - 2};
-    c.CopyCanvasRect(HeatDstRect3, c, HeatSrcRect3);
-    c.Pen.Color = fw::clNavy;
-    c.Brush.Color = fw::clGray;
-  }
-  HeatStep = HeatStep + 1;
-
-  if (PuffTurn) {
-    PuffPhase = !PuffPhase;
-    if (PuffPhase) {
-      c.Pen.Color = fw::clFuchsia;
-      c.Brush.Color = fw::clFuchsia;
-      NewPuffX = static_cast<std::int32_t>(fw::RandomBelow(9)) + 215;
-      NewPuffY = static_cast<std::int32_t>(fw::RandomBelow(29)) + 80;
-      PuffWidth = static_cast<std::int32_t>(fw::RandomBelow(12)) + 3;
-      PuffHeight = static_cast<std::int32_t>(fw::RandomBelow(7)) + 3;
-      c.DrawEllipse(NewPuffX, NewPuffY, NewPuffX + PuffWidth, NewPuffY - PuffHeight);
-      PuffX = NewPuffX;
-      PuffY = NewPuffY;
-    } else {
-      c.Pen.Color = kSky;
-      c.Brush.Color = kSky;
-      c.DrawEllipse(PuffX, PuffY, PuffX + PuffWidth, PuffY - PuffHeight);
-    }
-  }
-  PuffTurn = !PuffTurn;
+  if (room::HeaterOn) DrawLampsLit(c);
+  StepRisingHeat(c);
+  StepChimneyPuff(c);
 }

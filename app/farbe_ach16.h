@@ -13,59 +13,62 @@ class TForm1 : public fw::TForm {
  public:
   explicit TForm1(fw::TForm* owner);
 
-  // Components, set by the description reader after construction.
-  fw::TImage* Image8 = nullptr;
-  fw::TImage* Image9 = nullptr;
-  fw::TLabel* Label25 = nullptr;
-  fw::TLabel* Label26 = nullptr;
-  fw::TLabel* Label27 = nullptr;
-  fw::TTimer* Timer1 = nullptr;
-  fw::TButton* Button3 = nullptr;
-  fw::TTimer* Timer2 = nullptr;
-  fw::TTimer* Timer3 = nullptr;
-  fw::TLabel* Label1 = nullptr;
-  fw::TLabel* Label2 = nullptr;
-  fw::TLabel* Label3 = nullptr;
-  fw::TButton* Button4 = nullptr;
-  fw::TLabel* Label4 = nullptr;
-  fw::TTimer* Timer4 = nullptr;
-  fw::TLabel* Label5 = nullptr;
-  fw::TUpDown* UpDown1 = nullptr;
-  fw::TUpDown* UpDown2 = nullptr;
-  fw::TUpDown* UpDown3 = nullptr;
-  fw::TLabel* Label6 = nullptr;
-  fw::TLabel* Label7 = nullptr;
-  fw::TLabel* Label8 = nullptr;
-  fw::TLabel* Label9 = nullptr;
-  fw::TLabel* Label10 = nullptr;
-  fw::TLabel* Label11 = nullptr;
-  fw::TLabel* Label12 = nullptr;
-  fw::TButton* Button5 = nullptr;
-  fw::TRadioButton* RadioButton1 = nullptr;
-  fw::TRadioButton* RadioButton2 = nullptr;
-  fw::TRadioButton* RadioButton3 = nullptr;
-  fw::TGroupBox* GroupBox1 = nullptr;
-  fw::TMemo* Memo1 = nullptr;
-  fw::TLabel* Label13 = nullptr;
-  fw::TLabel* Label14 = nullptr;
-  fw::TLabel* Label15 = nullptr;
-  fw::TLabel* Label16 = nullptr;
-  fw::TLabel* Label17 = nullptr;
-  fw::TLabel* Label18 = nullptr;
-  fw::TLabel* Label19 = nullptr;
-  fw::TLabel* Label20 = nullptr;
-  fw::TImage* Image1 = nullptr;
-  fw::TImage* Image2 = nullptr;
-  fw::TImage* Image3 = nullptr;
-  fw::TImage* Image4 = nullptr;
-  fw::TImage* Image5 = nullptr;
-  fw::TImage* Image6 = nullptr;
-  fw::TMemo* Memo2 = nullptr;
-  fw::TImage* Image7 = nullptr;
-  fw::TLabel* Label21 = nullptr;
-  fw::TCheckBox* CheckBox1 = nullptr;
-  fw::TLabel* Label22 = nullptr;
-  fw::TTimer* Timer5 = nullptr;
+  // Components, set by the description reader after construction. Bound by
+  // name (FormClass), so the order here is free; the window description
+  // fixes the names. The pictures and the labels are painted in the
+  // description's order, not this one.
+  fw::TImage* Image8 = nullptr;              // trend arrow down: the room got no warmer
+  fw::TImage* Image9 = nullptr;              // trend arrow up, in the same place
+  fw::TLabel* Label25 = nullptr;             // "°C" after the outside temperature
+  fw::TLabel* Label26 = nullptr;             // "°C" after the set point
+  fw::TLabel* Label27 = nullptr;             // "°C" after the room temperature
+  fw::TTimer* Timer1 = nullptr;              // heat-loss animation
+  fw::TButton* Button3 = nullptr;            // "Ende": asks, then quits
+  fw::TTimer* Timer2 = nullptr;              // simulation tick, one simulated minute
+  fw::TTimer* Timer3 = nullptr;              // Aufbau 3 s after the start, unless a paint ran it first
+  fw::TLabel* Label1 = nullptr;              // room temperature readout
+  fw::TLabel* Label2 = nullptr;              // CO2 in kg per day
+  fw::TLabel* Label3 = nullptr;              // sun power beside the sun, shown while it shines
+  fw::TButton* Button4 = nullptr;            // "Sonne": the sun on or off
+  fw::TLabel* Label4 = nullptr;              // "Wärmeverlust" caption
+  fw::TTimer* Timer4 = nullptr;              // heater animation and frost warning
+  fw::TLabel* Label5 = nullptr;              // set point readout
+  fw::TUpDown* UpDown1 = nullptr;            // set point, 15 to 25 °C
+  fw::TUpDown* UpDown2 = nullptr;            // outside temperature, -20 to 36 °C
+  fw::TUpDown* UpDown3 = nullptr;            // U-value in tenths, 0.1 to 6.0
+  fw::TLabel* Label6 = nullptr;              // outside temperature readout
+  fw::TLabel* Label7 = nullptr;              // U-value readout
+  fw::TLabel* Label8 = nullptr;              // heater state, "EIN" or "AUS"
+  fw::TLabel* Label9 = nullptr;              // "Innen" caption of the set point
+  fw::TLabel* Label10 = nullptr;             // "Außen" caption
+  fw::TLabel* Label11 = nullptr;             // "U-Wert" caption; a click shows Memo2
+  fw::TLabel* Label12 = nullptr;             // "Heizung" caption
+  fw::TButton* Button5 = nullptr;            // "0/I": the heater on or off
+  fw::TRadioButton* RadioButton1 = nullptr;  // START
+  fw::TRadioButton* RadioButton2 = nullptr;  // STOP
+  fw::TRadioButton* RadioButton3 = nullptr;  // RESET
+  fw::TGroupBox* GroupBox1 = nullptr;        // "Simulation" frame of the three
+  fw::TMemo* Memo1 = nullptr;                // the pupil's notepad
+  fw::TLabel* Label13 = nullptr;             // "Simulationszeit" caption
+  fw::TLabel* Label14 = nullptr;             // "Heizarbeit" caption
+  fw::TLabel* Label15 = nullptr;             // simulated clock readout
+  fw::TLabel* Label16 = nullptr;             // heating work in kWh
+  fw::TLabel* Label17 = nullptr;             // "Heizleistung" caption
+  fw::TLabel* Label18 = nullptr;             // invisible click area on the house: heater on or off
+  fw::TLabel* Label19 = nullptr;             // heater power in kW
+  fw::TLabel* Label20 = nullptr;             // heat loss through the walls in kW
+  fw::TImage* Image1 = nullptr;              // tree
+  fw::TImage* Image2 = nullptr;              // tree
+  fw::TImage* Image3 = nullptr;              // shrub
+  fw::TImage* Image4 = nullptr;              // shrub
+  fw::TImage* Image5 = nullptr;              // shrub
+  fw::TImage* Image6 = nullptr;              // shrub
+  fw::TMemo* Memo2 = nullptr;                // table of U-values; hidden, a click hides it again
+  fw::TImage* Image7 = nullptr;              // shrub
+  fw::TLabel* Label21 = nullptr;             // frost warning
+  fw::TCheckBox* CheckBox1 = nullptr;        // RECORD: readings to tl.txt
+  fw::TLabel* Label22 = nullptr;             // invisible click area on the sun: sun on or off
+  fw::TTimer* Timer5 = nullptr;              // the window title, once, 3 s after the start
 
   // Handlers, bound by name from the stored description.
   void FormCreate(fw::TObject* Sender);

@@ -48,8 +48,13 @@ class TCanvas {
   void DrawLineTo(int x, int y);
   // Sets one pixel; pen and brush untouched.
   void SetPixel(int x, int y, TColor color);
-  // Copies on-screen pixels of source rect to dest rect (equal sizes);
-  // overlapping copies see the source as it was before.
+  // Copies the on-screen pixels of sourceRect on source to dest on this
+  // canvas, corner to corner, unscaled. Meant for equal sizes; when they
+  // differ, only the top-left part both have is copied (the smaller width
+  // by the smaller height). A rectangle of zero or negative width or height,
+  // or a canvas without a window yet, copies nothing. Overlapping copies see
+  // the source as it was before; during a paint, the paint's clip limits
+  // what reaches dest.
   void CopyCanvasRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
 
   // Reads one pixel back from the screen (tests and diagnostics).

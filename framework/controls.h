@@ -95,6 +95,10 @@ class TControl : public TComponent {
 
 // ---- windowless controls, painted by the form ----
 
+// OnClick fires at the release of the left button over the control after a
+// left press on it, "on it" meaning it is the topmost visible label or
+// picture at the point both times. The second press of a double click arms
+// no click.
 class TGraphicControl : public TControl {
  public:
   using TControl::TControl;

@@ -70,36 +70,42 @@ std::string FormatFixed(long double x, int d) {
   return text;
 }
 
+namespace {
+
+// Exponent form of a finite, non-zero magnitude a (never produced by the
+// program): d.dddddddddddddd E+xx with at most 15 significant digits.
+std::string ExponentForm(long double a, bool negative) {
+  int e = static_cast<int>(std::floor(std::log10(a)));
+  long double m = a / std::pow(10.0L, static_cast<long double>(e));
+  std::string mant = FormatFixed(m, 14);
+  if (mant.size() >= 2 && mant[0] == '1' && mant[1] == '0') {  // rounded to 10
+    e += 1;
+    m = a / std::pow(10.0L, static_cast<long double>(e));
+    mant = FormatFixed(m, 14);
+  } else if (!mant.empty() && mant[0] == '0') {  // log10 overshot
+    e -= 1;
+    m = a / std::pow(10.0L, static_cast<long double>(e));
+    mant = FormatFixed(m, 14);
+  }
+  while (!mant.empty() && mant.back() == '0') mant.pop_back();
+  if (!mant.empty() && mant.back() == '.') mant.pop_back();
+  std::string text = negative ? "-" : "";
+  text += mant;
+  text += 'E';
+  text += e < 0 ? '-' : '+';
+  text += WholeDigits(static_cast<long double>(e < 0 ? -e : e));
+  return text;
+}
+
+}  // namespace
+
 std::string FormatGeneral(long double x) {
   if (std::isnan(x) || std::isinf(x)) return FormatFixed(x, 0);
   const long double a = std::fabs(x);
   const bool negative = std::signbit(x);
   // More than 15 characters before the point (sign included)?
   const std::size_t whole_len = WholeDigits(std::trunc(a)).size() + (negative ? 1 : 0);
-  if ((x != 0.0L && a < 0.00001L) || whole_len > 15) {
-    // Exponent form (never produced by the program): d.dddddddddddddd E+xx
-    // with at most 15 significant digits.
-    int e = static_cast<int>(std::floor(std::log10(a)));
-    long double m = a / std::pow(10.0L, static_cast<long double>(e));
-    std::string mant = FormatFixed(m, 14);
-    if (mant.size() >= 2 && mant[0] == '1' && mant[1] == '0') {  // rounded to 10
-      e += 1;
-      m = a / std::pow(10.0L, static_cast<long double>(e));
-      mant = FormatFixed(m, 14);
-    } else if (!mant.empty() && mant[0] == '0') {  // log10 overshot
-      e -= 1;
-      m = a / std::pow(10.0L, static_cast<long double>(e));
-      mant = FormatFixed(m, 14);
-    }
-    while (!mant.empty() && mant.back() == '0') mant.pop_back();
-    if (!mant.empty() && mant.back() == '.') mant.pop_back();
-    std::string text = negative ? "-" : "";
-    text += mant;
-    text += 'E';
-    text += e < 0 ? '-' : '+';
-    text += WholeDigits(static_cast<long double>(e < 0 ? -e : e));
-    return text;
-  }
+  if ((x != 0.0L && a < 0.00001L) || whole_len > 15) return ExponentForm(a, negative);
   std::string text = FormatFixed(x, 15);
   const std::size_t limit = negative ? 17 : 16;
   if (text.size() > limit) text.resize(limit);

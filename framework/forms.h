@@ -92,6 +92,22 @@ class TForm : public TComponent {
   bool ShowHint = false;
   TFont Font;
 
+  // OnCreate: once, at the end of ReadDescription: the components exist and
+  //   are bound, the enabled timers started; the window is not shown yet.
+  // OnActivate: once each time the window becomes the active one: at the
+  //   focus-in from the window system after it is shown, after a modal box
+  //   of the program has gone, and when the user comes back from another
+  //   window. A window manager's keyboard grab and its end (a title-bar
+  //   drag, its key bindings) are none, nor is a focus-in while a box is
+  //   open: the focus goes back to the box.
+  // OnPaint: when the loop paints a marked or exposed part of the client
+  //   area, with the canvas clipped to that region less the visible opaque
+  //   labels (not called when nothing is left); the labels and pictures are
+  //   painted over it afterwards.
+  // OnDestroy: once, as Run ends after its loop: the window already hidden,
+  //   the components still there (freed right after). Ways out that end the
+  //   process at once (a signal during a box, the error box's Cancel, a lost
+  //   display or main window) run none.
   TNotifyEvent OnCreate, OnActivate, OnPaint, OnDestroy;
 
   // Closes the window: the main form ends the application's loop after the

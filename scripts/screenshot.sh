@@ -2,8 +2,9 @@
 # Makes docs/screenshot.png headless: starts the program under Xvfb, waits
 # for a few simulated minutes, and grabs its window.
 set -euo pipefail
-BUILD=${1:-build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-build}
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
 OUT=${2:-$ROOT/docs/screenshot.png}
 mkdir -p "$(dirname "$OUT")"
 work=$(mktemp -d)
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cat > "$work/shot.sh" <<EOS
 #!/bin/bash
 cd "$work"
-"$ROOT/$BUILD/pyrovantika" 2>"$work/stderr" &
+"$BUILD/pyrovantika" 2>"$work/stderr" &
 pid=\$!
 xdotool mousemove 1270 1010
 sleep 5

@@ -46,7 +46,7 @@ TEST_F(TickTest, FirstTickFromTheStartValues) {
   EXPECT_EQ(F().Label15->Caption(), "0:01 h");
   EXPECT_EQ(F().Label1->Caption(), "20.0");
   EXPECT_EQ(F().Label1->Color(), fw::clBtnFace);
-  EXPECT_EQ(F().Button3->Font().Color, 0x0000FFu);
+  EXPECT_EQ(F().Button3->Font().Color, kRed);
   EXPECT_TRUE(F().Image8->Visible());
   EXPECT_FALSE(F().Image9->Visible());
   EXPECT_FALSE(F().Label3->Visible());
@@ -113,7 +113,7 @@ TEST_F(TickTest, HeaterComesOnAt16AndGoesOffAt53WithSkyPixels) {
       const int x = static_cast<int>(r.Below(590));
       const int y = static_cast<int>(r.Below(150));
       const struct { int x, y; fw::TColor c; } dots[] = {
-          {x + 5, y + 2, 0xFFFFFF}, {x + 6, y + 3, 0x0000FF}, {x + 2, y + 2, 0xFF00FF}};
+          {x + 5, y + 2, kWhite}, {x + 6, y + 3, kRed}, {x + 2, y + 2, kMagenta}};
       for (const auto& d : dots) {
         if (!Uncovered(d.x, d.y)) continue;
         EXPECT_EQ(Pixel(d.x, d.y), d.c) << d.x << "," << d.y;
@@ -214,7 +214,7 @@ TEST_F(TickTest, StoppedTickTouchesOnlyBoxEndeColourAndThreeReadouts) {
   EXPECT_EQ(Pixel(80, 50), kSky);
   EXPECT_EQ(fw::RandomBelow(1000), untouched.Below(1000));
 
-  EXPECT_EQ(F().Button3->Font().Color, 0x0000FFu);
+  EXPECT_EQ(F().Button3->Font().Color, kRed);
   // The 20th minute's values. Unheated, the room loses (T - 10) / 729.06 K
   // a minute (100 W/K against a store of 72906) and is below 19.8 degC
   // after minute 15, so the heater runs from minute 16 on at

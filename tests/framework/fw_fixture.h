@@ -111,16 +111,12 @@ inline std::unique_ptr<TestForm> Build(const std::string& body, bool show = true
 inline void ClickAt(TForm& f, int x, int y) { guitest::ClickAt(fw::CanvasOf(f)->window, x, y); }
 inline void ClickOn(TForm& f, TControl* c) { guitest::ClickOn(f, *c); }
 
-// Screen pixel of the form's canvas as $BBGGRR.
+// Screen pixel of the form's canvas as $BBGGRR, read back from the X server
+// after everything drawn so far; clNone, which matches no colour, when it
+// cannot be read (no window yet, outside it).
 inline TColor Pixel(TForm& f, int x, int y) {
   gdk_flush();
-  GdkPixbuf* p = gdk_pixbuf_get_from_drawable(nullptr, fw::CanvasOf(f)->window, nullptr, x, y,
-                                              0, 0, 1, 1);
-  if (!p) return 0xFFFFFFFFu;
-  guchar* px = gdk_pixbuf_get_pixels(p);
-  TColor c = px[0] | (px[1] << 8) | (px[2] << 16);
-  g_object_unref(p);
-  return c;
+  return f.Canvas()->GetPixel(x, y);
 }
 
 }  // namespace fwtest
