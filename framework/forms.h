@@ -99,11 +99,12 @@ class TForm : public TComponent {
   //   of the program has gone, and when the user comes back from another
   //   window. A window manager's keyboard grab and its end (a title-bar
   //   drag, its key bindings) are none, nor is a focus-in while a box is
-  //   open: the focus goes back to the box.
+  //   open (the focus goes back to the box) or once the application is
+  //   told to end.
   // OnPaint: when the loop paints a marked or exposed part of the client
   //   area, with the canvas clipped to that region less the visible opaque
   //   labels (not called when nothing is left); the labels and pictures are
-  //   painted over it afterwards.
+  //   painted over it afterwards. None once the window is destroyed.
   // OnDestroy: once, as Run ends after its loop: the window already hidden,
   //   the components still there (freed right after). Ways out that end the
   //   process at once (a signal during a box, the error box's Cancel, a lost
