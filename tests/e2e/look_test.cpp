@@ -1,10 +1,14 @@
-// How the real program looks on other desktops than the suite's: on screens
-// of other depths, read through the visual's masks.
+// How the real program looks on other desktops than the suite's: under a
+// theme of the user's, and on screens of other depths, read through the
+// visual's masks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,77 @@ std::string Hex(uint32_t rgb) {
   std::snprintf(s, sizeof s, "#%06X", rgb & 0xFFFFFFu);
   return s;
 }
+
+// The colours of a rectangle of a Snapshot().
+std::set<uint32_t> ColoursIn(const std::vector<uint32_t>& snap, int x, int y, int w, int h) {
+  const auto crop = Crop(snap, x, y, w, h);
+  return {crop.begin(), crop.end()};
+}
+
+struct Themed {
+  const char* name;
+  const char* rc;  // the user's rc file; null: none of the test's
+  uint32_t face, light, text;
+};
+
+const Themed kThemes[] = {
+    {"NoTheme", nullptr, 0xDCDAD5, 0xEDECEA, 0x000000},
+    {"Light",
+     "style \"s\" { bg[NORMAL] = \"#C0A080\" fg[NORMAL] = \"#402010\" text[NORMAL] = \"#402010\" }\n"
+     "class \"GtkWidget\" style \"s\"\n",
+     0xC0A080, 0xDFCFBF, 0x402010},
+};
+
+void PrintTo(const Themed& t, std::ostream* os) { *os << t.name; }
+
+class Themes : public ::testing::TestWithParam<Themed> {};
+
+// The readouts and captions in the button face, the 3D light and the window
+// text take the theme's colours, beside its buttons; those in fixed colours
+// keep them.
+TEST_P(Themes, SystemColoursComeFromTheTheme) {
+  const Themed& t = GetParam();
+  // The rc file in a directory of the test's, which goes after the program.
+  struct Dir {
+    std::string path = std::filesystem::temp_directory_path() / "pyro-theme-XXXXXX";
+    ~Dir() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  } dir;
+  ASSERT_TRUE(mkdtemp(dir.path.data()));
+  Options o;
+  if (t.rc) {
+    std::ofstream(dir.path + "/gtkrc") << t.rc;
+    o.env = {"GTK2_RC_FILES=" + dir.path + "/gtkrc"};
+  }
+  Program p(o);
+  ASSERT_NE(p.window(), 0u) << p.Stderr();
+  const struct {
+    const char* what;
+    int x, y, w, h;
+    std::set<uint32_t> colours;
+  } labels[] = {
+      {"\"Innen\", a fixed black on the face", 132, 288, 65, 24, {t.face, 0x000000}},
+      {"\"Außen\" in the window text on the face", 132, 320, 65, 24, {t.face, t.text}},
+      {"\"Simulationszeit\", black on the 3D light", 416, 192, 105, 25, {t.light, 0x000000}},
+      {"heater power, red on the 3D light", 80, 216, 57, 17, {t.light, 0xFF0000}},
+  };
+  // Waited for until painted; a label caught half painted is read again.
+  std::vector<uint32_t> snap;
+  const auto all_shown = [&] {
+    snap = p.Snapshot();
+    for (const auto& l : labels)
+      if (ColoursIn(snap, l.x, l.y, l.w, l.h) != l.colours) return false;
+    return true;
+  };
+  WaitFor([&] { return all_shown() || !p.Running(); }, 60);
+  for (const auto& l : labels) EXPECT_EQ(ColoursIn(snap, l.x, l.y, l.w, l.h), l.colours) << l.what;
+  EXPECT_EQ(Complaints(p.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Look, Themes, ::testing::ValuesIn(kThemes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Depth {
   int depth;
