@@ -32,22 +32,39 @@ TColor FromGdk(const GdkColor& g) {
 
 bool IsSystemColor(TColor c) { return (c & 0xFF000000u) == 0x80000000u; }
 
+// Where the framework's widgets stand, as the toolkit's rc files match
+// them: buttons in event boxes on the form's canvas (a GtkFixed in the
+// window); labels are drawn on that canvas, styled as a label there would be.
+constexpr const char* kButtonPath = "GtkWindow.GtkFixed.GtkEventBox.GtkButton";
+constexpr const char* kLabelPath = "GtkWindow.GtkFixed.GtkLabel";
+
+// The style of the theme in force (rc files, ~/.gtkrc-2.0, the theme an
+// XSETTINGS daemon names) for a widget at the path, or the toolkit's
+// default style where no rc style matches it. Asked at every use: the
+// toolkit keeps the styles, and makes them anew when it parses its rc files
+// again (a theme changed while the program runs).
+GtkStyle* ThemeStyle(const char* path, GType type) {
+  GtkStyle* s = gtk_rc_get_style_by_paths(gtk_settings_get_default(), path, path, type);
+  return s ? s : gtk_widget_get_default_style();
+}
+
 }  // namespace
 
-// System colours come from the GTK default style when a display is open;
+// System colours come from the desktop's theme when a display is open;
 // without one (or for indices the program never uses) fixed values stand in:
 // button face $F0F0F0, 3D light $E3E3E3, window text black.
 TColor ResolveColor(TColor c) {
   if (!IsSystemColor(c)) return c & 0x00FFFFFFu;
-  GtkStyle* style = gdk_display_get_default() ? gtk_widget_get_default_style() : nullptr;
+  const bool themed = gdk_display_get_default() != nullptr;
   switch (c) {
     case clBtnFace:
-      return style ? FromGdk(style->bg[GTK_STATE_NORMAL]) : 0xF0F0F0;
+      return themed ? FromGdk(ThemeStyle(kButtonPath, GTK_TYPE_BUTTON)->bg[GTK_STATE_NORMAL])
+                    : 0xF0F0F0;
     case cl3DLight: {
-      if (!style) return 0xE3E3E3;
-      // The default style is never realized, so its light shade is unset:
+      if (!themed) return 0xE3E3E3;
+      // A style's light shades are set only once it is attached to a window:
       // derive it from the face colour, halfway toward white.
-      TColor face = FromGdk(style->bg[GTK_STATE_NORMAL]);
+      TColor face = ResolveColor(clBtnFace);
       TColor light = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         unsigned ch = (face >> shift) & 0xFF;
@@ -56,7 +73,11 @@ TColor ResolveColor(TColor c) {
       return light;
     }
     case clWindowText:
-      return style ? FromGdk(style->text[GTK_STATE_NORMAL]) : 0x000000;
+      // The labels' text stands on the face colour, as a label's foreground
+      // stands on its background; text[] goes with base[] (entries) and may
+      // be unreadable on the face under a dark theme.
+      return themed ? FromGdk(ThemeStyle(kLabelPath, GTK_TYPE_LABEL)->fg[GTK_STATE_NORMAL])
+                    : 0x000000;
     default:
       return 0x000000;
   }

@@ -220,13 +220,22 @@ void SetPicture(TImage& image, GdkPixbuf* pixbuf) {
 
 void TImage::Paint(TCanvas& canvas) {
   GdkDrawable* d = canvas.native().drawable;
-  GdkGC* gc = Owner() ? Owner()->native().gc : nullptr;
   GdkPixbuf* picture = native_->picture.get();
-  if (!d || !gc || !picture) return;
+  if (!d || !picture || !Owner()) return;
   int w = std::min(width_, gdk_pixbuf_get_width(picture));
   int h = std::min(height_, gdk_pixbuf_get_height(picture));
   if (w <= 0 || h <= 0) return;
-  gdk_draw_pixbuf(d, gc, picture, 0, 0, left_, top_, w, h, GDK_RGB_DITHER_NONE, 0, 0);
+  // Through cairo, which converts for every visual: GDK's own pixbuf
+  // drawing leaves the picture black on a screen of 10 bits a channel.
+  cairo_t* cr = gdk_cairo_create(d);
+  if (GdkRegion* part = Owner()->native().painting) {
+    gdk_cairo_region(cr, part);
+    cairo_clip(cr);
+  }
+  gdk_cairo_set_source_pixbuf(cr, picture, left_, top_);
+  cairo_rectangle(cr, left_, top_, w, h);
+  cairo_fill(cr);
+  cairo_destroy(cr);
 }
 
 // ---- windowed controls

@@ -379,17 +379,25 @@ void TForm::Native::InvalidateRect(const TRect& r) {
 
 namespace {
 
-// A clip region on a GC for one scope: lifted again however the scope is
-// left, also by an exception from the drawing in it.
-class GCClip {
+// The part of a label or picture being painted, on the form's GC and for
+// drawing through cairo, for one scope: lifted again however the scope is
+// left, also by an exception from the drawing in it. Takes the region.
+class PartClip {
  public:
-  GCClip(GdkGC* gc, GdkRegion* region) : gc_(gc) { gdk_gc_set_clip_region(gc_, region); }
-  ~GCClip() { gdk_gc_set_clip_region(gc_, nullptr); }
-  GCClip(const GCClip&) = delete;
-  GCClip& operator=(const GCClip&) = delete;
+  PartClip(TForm::Native& form, GdkRegion* part) : form_(form) {
+    gdk_gc_set_clip_region(form_.gc, part);
+    form_.painting = part;
+  }
+  ~PartClip() {
+    gdk_gc_set_clip_region(form_.gc, nullptr);
+    gdk_region_destroy(form_.painting);
+    form_.painting = nullptr;
+  }
+  PartClip(const PartClip&) = delete;
+  PartClip& operator=(const PartClip&) = delete;
 
  private:
-  GdkGC* gc_;
+  TForm::Native& form_;
 };
 
 // The same for the canvas's drawing.
@@ -437,8 +445,7 @@ void TForm::Native::PaintRegion(GdkRegion* region) {
         continue;
       GdkRegion* part = gdk_region_rectangle(&r);
       gdk_region_intersect(part, region);
-      GCClip limited(gc, part);
-      gdk_region_destroy(part);
+      PartClip limited(*this, part);
       g->Paint(form.canvas_);
     }
   }

@@ -118,6 +118,9 @@ struct TForm::Native {
   // text context (no antialiasing).
   GdkGC* gc = nullptr;
   PangoContext* text = nullptr;
+  // While a label or picture paints: the part of it being painted, which
+  // the GC's clip holds too (drawing through cairo clips itself to it).
+  GdkRegion* painting = nullptr;
   GtkWidget* radio_anchor = nullptr;
   bool hand_shown = false;
   bool has_position = false;

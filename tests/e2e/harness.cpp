@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -621,6 +622,82 @@ std::unique_ptr<Program> StartUnder(const WindowManager& wm, int speed) {
   Options o = Speed(speed);
   o.move_to_origin = wm.none();
   return std::make_unique<Program>(o);
+}
+
+// ---- X servers of a test's own
+
+int RunOn(const std::string& display, const std::vector<std::string>& argv, std::string* out) {
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  setenv("DISPLAY", display.c_str(), 1);
+  const int rc = Run(argv, out);
+  setenv("DISPLAY", saved.c_str(), 1);
+  return rc;
+}
+
+OwnXServer::OwnXServer(int depth) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error_ = "no pipe for the display number";
+    return;
+  }
+  const std::string screen = "1280x1024x" + std::to_string(depth);
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // The server writes the number and the newline apart; closing our end
+  // before the newline arrives kills it with EPIPE, so read up to it.
+  std::string number;
+  char c = 0;
+  const double end = Now() + 60;
+  while (c != '\n' && Now() < end) {
+    pollfd in{fds[0], POLLIN, 0};
+    if (poll(&in, 1, 100) <= 0) continue;
+    if (read(fds[0], &c, 1) != 1) break;  // the server ended
+    if (c != '\n') number += c;
+  }
+  close(fds[0]);
+  if (c != '\n') {
+    error_ = "own X server (" + screen + ") gave no display number within 60 s: " + number;
+    Stop();
+    return;
+  }
+  display_ = ":" + number;
+}
+
+Display* OwnXServer::Connection() {
+  if (!connection_ && !display_.empty()) connection_ = XOpenDisplay(display_.c_str());
+  return connection_;
+}
+
+Window OwnXServer::WaitWindow(const std::string& title, double timeout) {
+  std::string found;
+  if (display_.empty() ||
+      !WaitFor(
+          [&] {
+            found.clear();
+            return RunOn(display_, {"xdotool", "search", "--sync", "--onlyvisible", "--name", title},
+                         &found) == 0;
+          },
+          timeout))
+    return 0;
+  return std::strtoul(found.c_str(), nullptr, 10);
+}
+
+void OwnXServer::Stop() {
+  if (connection_) XCloseDisplay(connection_);
+  connection_ = nullptr;
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
 }
 
 }  // namespace e2e

@@ -217,4 +217,38 @@ class WindowManager {
 // The program under a window manager, which places it (none: at the origin).
 std::unique_ptr<Program> StartUnder(const WindowManager& wm, int speed);
 
+// ---- X servers of a test's own
+
+// Runs a command with DISPLAY=display (see Run).
+int RunOn(const std::string& display, const std::vector<std::string>& argv,
+          std::string* out = nullptr);
+
+// A headless X server (Xvfb, 1280x1024, no window manager) of the test's
+// own, beside the suite's, at a depth of its choice. It ends with the
+// object, after the connection it gave out: a connection still open when
+// its server goes would end the test.
+class OwnXServer {
+ public:
+  explicit OwnXServer(int depth = 24);
+  ~OwnXServer() { Stop(); }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+
+  // ":N"; empty when the server gave no number within 60 s (why: error()).
+  const std::string& display() const { return display_; }
+  const std::string& error() const { return error_; }
+  // The test's connection to it, opened at the first call; null if refused.
+  Display* Connection();
+  // The first viewable window whose title matches the regular expression
+  // (xdotool's), waited for; 0 if none came within the timeout.
+  Window WaitWindow(const std::string& title, double timeout);
+  // Ends the server now, the connection closed first.
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, error_;
+  Display* connection_ = nullptr;
+};
+
 }  // namespace e2e

@@ -394,80 +394,23 @@ TEST_P(BoxDestroyed, IsNoOkAndLeavesNoFault) {
 INSTANTIATE_TEST_SUITE_P(Quit, BoxDestroyed, ::testing::ValuesIn(kGoneBoxes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Runs argv with DISPLAY=display; its exit code.
-int RunOn(const std::string& display, const std::vector<std::string>& argv,
-          std::string* out = nullptr) {
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  setenv("DISPLAY", display.c_str(), 1);
-  const int rc = Run(argv, out);
-  setenv("DISPLAY", saved.c_str(), 1);
-  return rc;
-}
-
 // The X server going away under the running program (a session ended, a
 // remote display lost): no box can be shown, but the buffered lines must
 // still reach the file.
 TEST(Quit, LostDisplayStillWritesEveryLine) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t server = fork();
-  if (server == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // The server writes the number and the newline apart; closing our end
-  // before the newline arrives kills it with EPIPE, so read up to it.
-  std::string number;
-  char c = 0;
-  const double end = Now() + 60;
-  while (c != '\n' && Now() < end) {
-    pollfd in{fds[0], POLLIN, 0};
-    if (poll(&in, 1, 100) <= 0) continue;
-    if (read(fds[0], &c, 1) != 1) break;  // the server ended
-    if (c != '\n') number += c;
-  }
-  close(fds[0]);
-  if (c != '\n') {
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-  }
-  ASSERT_EQ(c, '\n') << "own X server gave no display number within 60 s: " << number;
-  const std::string display = ":" + number;
-  // A failed assertion must not leave the server behind, nor our connection
-  // to it, which would end this test when the server goes.
-  Display* other = nullptr;
-  struct Reaper {
-    pid_t pid;
-    Display*& other;
-    ~Reaper() {
-      if (other) XCloseDisplay(other);
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  } reaper{server, other};
+  // Declared before the program: a failed assertion ends the program first,
+  // then the server, and our connection to it before that.
+  OwnXServer server;
+  ASSERT_NE(server.display(), "") << server.error();
+  const std::string display = server.display();
 
   Options o = Speed(kSpeed);
   o.env = {"DISPLAY=" + display};
   o.find_window = false;  // it is on the other server
   Program p(o);
-  std::string found;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        found.clear();
-        return RunOn(display,
-                     {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^PYROVANTIKA 3"},
-                     &found) == 0;
-      },
-      30));
-  const Window win = std::strtoul(found.c_str(), nullptr, 10);
-  other = XOpenDisplay(display.c_str());
+  const Window win = server.WaitWindow("^PYROVANTIKA 3", 30);
+  ASSERT_NE(win, 0u);
+  Display* other = server.Connection();
   ASSERT_TRUE(other);
   const auto clock = [&] { return ClockMinutes(Pixels(other, win, 0, 0, 682, 451)); };
   // The window stands at its stored place, 461,137; RECORD is at 474,371.
@@ -486,11 +429,7 @@ TEST(Quit, LostDisplayStillWritesEveryLine) {
   ExpectWholeBlocks(p.File("tl.txt"));
   const auto shown = clock();
   ASSERT_TRUE(shown);
-  XCloseDisplay(other);
-  other = nullptr;
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  reaper.pid = 0;
+  server.Stop();
   EXPECT_EQ(p.WaitExit(30), std::optional<int>(1));
   EXPECT_FALSE(p.Signalled());
   ExpectAllLines(p.File("tl.txt"), *shown);

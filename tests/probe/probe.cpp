@@ -122,15 +122,37 @@ std::vector<uint32_t> Pixels(Window w, int x, int y, int wd, int ht) {
   return Pixels(Dpy(), w, x, y, wd, ht);
 }
 
+namespace {
+
+// One channel of a pixel, by the visual's mask, scaled to 8 bits (rounded):
+// 5, 6 or 10 bits a channel come back as the nearest 8-bit value, 8 bits
+// unchanged.
+uint32_t Channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0;
+  const int shift = __builtin_ctzl(mask);
+  const unsigned long max = mask >> shift;
+  const unsigned long v = (pixel & mask) >> shift;
+  return max == 0xFF ? static_cast<uint32_t>(v) : static_cast<uint32_t>((v * 255 + max / 2) / max);
+}
+
+}  // namespace
+
 std::vector<uint32_t> Pixels(Display* d, Window w, int x, int y, int wd, int ht) {
   std::vector<uint32_t> v;
   XImage* img = XGetImage(d, w, x, y, static_cast<unsigned>(wd), static_cast<unsigned>(ht),
                           AllPlanes, ZPixmap);
   if (!img) return v;
+  // The image carries the masks of the window's visual; without them (no
+  // visual) the pixel is taken as 0xRRGGBB.
+  const bool masks = img->red_mask && img->green_mask && img->blue_mask;
   v.reserve(static_cast<size_t>(wd) * static_cast<size_t>(ht));
   for (int j = 0; j < ht; ++j)
-    for (int i = 0; i < wd; ++i)
-      v.push_back(static_cast<uint32_t>(XGetPixel(img, i, j)) & 0xFFFFFFu);
+    for (int i = 0; i < wd; ++i) {
+      const unsigned long p = XGetPixel(img, i, j);
+      v.push_back(masks ? Channel(p, img->red_mask) << 16 | Channel(p, img->green_mask) << 8 |
+                              Channel(p, img->blue_mask)
+                        : static_cast<uint32_t>(p) & 0xFFFFFFu);
+    }
   XDestroyImage(img);
   return v;
 }

@@ -50,6 +50,8 @@ pid_t WindowPid(Window w);  // _NET_WM_PID, 0 if none
 // Client-area coordinates of a window's top-left corner on the root.
 void WindowOrigin(Window w, int* x, int* y, int* wd = nullptr, int* ht = nullptr);
 // A rectangle of a window as 0xRRGGBB values, row-major; empty if unreadable.
+// Each channel is read through its mask of the window's visual and scaled
+// to 8 bits, so a screen of 16 or 30 bits reads like one of 24.
 std::vector<uint32_t> Pixels(Window w, int x, int y, int wd, int ht);
 // The same on another X server's connection.
 std::vector<uint32_t> Pixels(Display* d, Window w, int x, int y, int wd, int ht);
