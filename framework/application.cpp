@@ -166,54 +166,89 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return ShowBox(text, caption, flags, BoxDefault::kCancel);
 }
 
-int TApplication::ShowBox(const std::string& text, const std::string& caption, int flags,
-                          BoxDefault default_button) {
-  if (!gdk_display_get_default()) {
-    std::fprintf(stderr, "WARNING: TApplication.MessageBox: no MessageBoxFunction\n%s\n%s\n%d\n",
-                 caption.c_str(), text.c_str(), flags);
-    return box::kNone;
-  }
-  GtkWidget* main_window = main_form_ ? WindowOf(*main_form_) : nullptr;
-  GtkWindow* parent =
-      main_window && gtk_widget_get_visible(main_window) ? GTK_WINDOW(main_window) : nullptr;
+namespace {
+
+// Without a display there is no box: the diagnostic output says what it
+// would have asked.
+int NoBox(const std::string& text, const std::string& caption, int flags) {
+  std::fprintf(stderr, "WARNING: TApplication.MessageBox: no MessageBoxFunction\n%s\n%s\n%d\n",
+               caption.c_str(), text.c_str(), flags);
+  return box::kNone;
+}
+
+// A modal message box with OK and Cancel, an error icon if the flags ask for
+// one; the default button holds the focus, so Return answers it.
+GtkWidget* NewBox(GtkWindow* parent, const std::string& text, const std::string& caption,
+                  int flags, bool ok_default) {
   GtkMessageType type = flags & box::kErrorIcon ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER;
   GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                           text.c_str());
   GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(box), GTK_STOCK_OK, GTK_RESPONSE_OK);
   GtkWidget* cancel = gtk_dialog_add_button(GTK_DIALOG(box), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL);
-  // The default holds the focus: Return answers it.
-  const bool ok_first = default_button == BoxDefault::kOk;
-  gtk_dialog_set_default_response(GTK_DIALOG(box), ok_first ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
-  gtk_widget_grab_focus(ok_first ? ok : cancel);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), ok_default ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+  gtk_widget_grab_focus(ok_default ? ok : cancel);
   gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
-  // Held across the run: another client may destroy the box's window, and
-  // the toolkit the box with it, before the run returns. Such a box is
-  // answered with neither OK nor Cancel, and it is no longer open.
-  g_object_ref(box);
-  bool destroyed = false;
+  return box;
+}
+
+// What the framework follows on a box while it is open: another client
+// destroying it (then it is answered with neither OK nor Cancel, and no
+// longer open), what the X level follows on every toplevel, another window
+// of the program coming above it, and its mapping (without a window manager
+// nobody focuses the box; it takes the focus so the main window sees it
+// come back when the box goes).
+void FollowBox(GtkWidget* box, bool& destroyed) {
   toolkit::OnSignal(box, "destroy", [box, &destroyed] {
     destroyed = true;
     std::erase(OpenBoxes(), box);
   });
   toolkit::OnSignal(box, "realize", [box] { FollowToplevel(box->window); },
                     toolkit::Order::kAfter);
-  // Another window of the program that comes above the box changes what is
-  // seen of the box, or of itself.
   gtk_widget_add_events(box, GDK_VISIBILITY_NOTIFY_MASK);
   toolkit::OnEvent(box, "visibility-notify-event", [](GdkEvent*) {
     RaiseBox();
     return false;
   });
-  // Without a window manager nobody focuses the box; it takes the focus so
-  // the main window sees it come back when the box goes.
   toolkit::OnEvent(box, "map-event", [box](GdkEvent*) {
     Present(box);
     return false;
   });
+}
+
+// The box's own loop, the innermost open box while it runs. Keys down as it
+// shows were pressed for what lay under it.
+gint RunBox(GtkWidget* box) {
   OpenBoxes().push_back(box);
   HoldBackKeysDown();
-  const gint r = gtk_dialog_run(GTK_DIALOG(box));
+  const gint response = gtk_dialog_run(GTK_DIALOG(box));
   std::erase(OpenBoxes(), box);
+  return response;
+}
+
+int AnswerOf(gint response) {
+  switch (response) {
+    case GTK_RESPONSE_OK: return box::kOk;
+    case GTK_RESPONSE_CANCEL:
+    case GTK_RESPONSE_DELETE_EVENT: return box::kCancel;
+    default: return box::kNone;
+  }
+}
+
+}  // namespace
+
+int TApplication::ShowBox(const std::string& text, const std::string& caption, int flags,
+                          BoxDefault default_button) {
+  if (!gdk_display_get_default()) return NoBox(text, caption, flags);
+  GtkWidget* main_window = main_form_ ? WindowOf(*main_form_) : nullptr;
+  GtkWindow* parent =
+      main_window && gtk_widget_get_visible(main_window) ? GTK_WINDOW(main_window) : nullptr;
+  GtkWidget* box = NewBox(parent, text, caption, flags, default_button == BoxDefault::kOk);
+  // Held across the run: another client may destroy the box's window, and
+  // the toolkit the box with it, before the run returns.
+  g_object_ref(box);
+  bool destroyed = false;
+  FollowBox(box, destroyed);
+  const gint response = RunBox(box);
   // No window manager hands the focus back: ask for it, so OnActivate comes.
   // Before the box goes, so the focus moves straight over instead of falling
   // back to the root (and the pointer) first.
@@ -221,12 +256,7 @@ int TApplication::ShowBox(const std::string& text, const std::string& caption, i
   if (!destroyed) gtk_widget_destroy(box);
   g_object_unref(box);
   if (parent && main_form_) main_form_->native().BoxClosed();
-  switch (r) {
-    case GTK_RESPONSE_OK: return box::kOk;
-    case GTK_RESPONSE_CANCEL:
-    case GTK_RESPONSE_DELETE_EVENT: return box::kCancel;
-    default: return box::kNone;
-  }
+  return AnswerOf(response);
 }
 
 bool TApplication::InModalBox() const { return !OpenBoxes().empty(); }

@@ -112,6 +112,15 @@ void TCanvas::Native::SetClip(GdkRegion* region) {
 
 namespace {
 
+// The box that two corners in either order span: left and top the smaller
+// coordinates, width and height the differences.
+struct Box {
+  int left, top, width, height;
+};
+Box BoxOf(int x1, int y1, int x2, int y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
+}
+
 // The GC in the colour, with the pen's line attributes.
 GdkGC* Prepare(TCanvas& c, TColor color) {
   TCanvas::Native& n = c.native();
@@ -137,8 +146,7 @@ GdkGC* Prepare(TCanvas& c, TColor color) {
 
 void TCanvas::DrawRectangle(int x1, int y1, int x2, int y2) {
   if (!native_->drawable) return;
-  int l = std::min(x1, x2), t = std::min(y1, y2);
-  int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+  const auto [l, t, w, h] = BoxOf(x1, y1, x2, y2);
   if (w == 0 || h == 0) return;
   GdkDrawable* d = native_->drawable;
   if (w == 1 || h == 1) {
@@ -160,8 +168,7 @@ void TCanvas::FillRectangle(const TRect& r) {
 
 void TCanvas::DrawEllipse(int x1, int y1, int x2, int y2) {
   if (!native_->drawable) return;
-  int l = std::min(x1, x2), t = std::min(y1, y2);
-  int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+  const auto [l, t, w, h] = BoxOf(x1, y1, x2, y2);
   if (w == 0 || h == 0) return;
   // Filling with the full w, h would leak brush outside the outline.
   GdkDrawable* d = native_->drawable;

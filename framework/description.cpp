@@ -413,8 +413,12 @@ bool TTimer::ReadProperty(const PropertyReader& r, const std::string& key) {
 
 bool TForm::ReadProperty(const PropertyReader& r, const std::string& key) {
   static const Properties<TForm> table = {
-      {"Left", [](auto& r, auto& k, TForm& f) { f.native().LoadPosition(r.Int(k), f.native().top); }},
-      {"Top", [](auto& r, auto& k, TForm& f) { f.native().LoadPosition(f.native().left, r.Int(k)); }},
+      {"Left", [](auto& r, auto& k, TForm& f) {
+         f.native().LoadPosition(r.Int(k), f.native().position.top);
+       }},
+      {"Top", [](auto& r, auto& k, TForm& f) {
+         f.native().LoadPosition(f.native().position.left, r.Int(k));
+       }},
       {"Width", [](auto& r, auto& k, TForm&) { r.Int(k); }},  // the client size counts
       {"Height", [](auto& r, auto& k, TForm&) { r.Int(k); }},
       {"ClientWidth", Into(&TForm::client_width_, &PropertyReader::Int)},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "framework/clicks.h"
 #include "framework/native.h"
@@ -16,54 +17,33 @@ namespace fw {
 
 namespace {
 
-TGraphicControl* TopmostAt(const TForm& f, int x, int y) {
-  const auto& cs = f.Components();
-  for (auto it = cs.rbegin(); it != cs.rend(); ++it) {
-    auto* g = dynamic_cast<TGraphicControl*>(it->get());
-    if (g && g->Visible() && g->BoundsRect().Contains(x, y)) return g;
-  }
-  return nullptr;
-}
-
 GdkRectangle ToGdkRect(const TRect& r) { return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}; }
 
-// A window manager's grab (a drag of the title bar, Alt+Tab, its key
-// bindings) takes the keyboard for a while: the X server reports a focus-out
-// of mode Grab and at its end a focus-in of mode Ungrab, though the focus never
-// moved. The toolkit passes both on as focus changes; they are no activation.
-// A real change of the focus during a grab (Alt+Tab to another window) comes
-// with mode WhileGrabbed, which the toolkit ignores: it is one, so it is
-// passed on as an ordinary change.
-bool FocusFilter(void* xevent) {
-  XEvent* x = static_cast<XEvent*>(xevent);
-  if (x->type != FocusIn && x->type != FocusOut) return true;
-  if (x->xfocus.mode == NotifyGrab || x->xfocus.mode == NotifyUngrab) return false;
-  if (x->xfocus.mode == NotifyWhileGrabbed) x->xfocus.mode = NotifyNormal;
-  return true;
-}
-
-// The form behind a window, for checks that run later; null once the form
-// is gone.
+// The form behind a window, for what runs later; null once the form is gone.
 constexpr const char* kFormKey = "fw-form";
-// One activation per change from inactive to active: the X server may send
-// a second focus-in (pointer focus, then an explicit focus) for one change.
-// The state is kept on the window, which a pending check holds.
-constexpr const char* kActiveKey = "fw-active";
 
-// Once the application is told to end, the loop only returns: a focus-in
-// still on its way (the window presented as a box went) activates nothing.
-void Activate(TForm& f) {
-  if (f.native().window_destroyed || (Application && Application->Terminated())) return;
-  GObject* window = G_OBJECT(WindowOf(f));
-  if (g_object_get_data(window, kActiveKey)) return;
-  g_object_set_data(window, kActiveKey, GINT_TO_POINTER(1));
-  if (f.OnActivate) f.OnActivate(&f);
+// Runs fn on the form once the loop is idle, if the form still exists then:
+// the window, held until then, leads back to it.
+void LaterIfFormExists(TForm& f, std::function<void(TForm&)> fn) {
+  GtkWidget* window = GTK_WIDGET(g_object_ref(WindowOf(f)));
+  toolkit::Later([window, fn = std::move(fn)] {
+    const struct Unref {
+      GtkWidget* w;
+      ~Unref() { g_object_unref(w); }
+    } held{window};
+    if (auto* form = static_cast<TForm*>(g_object_get_data(G_OBJECT(window), kFormKey))) fn(*form);
+  });
 }
 
 }  // namespace
 
-// What the form does with the toolkit's calls.
-struct FormEvents {
+// What the form does with the toolkit's calls, by concern. Each group
+// connects its own signals.
+
+// ---- the window's life: closed by the window manager, destroyed from
+// outside, realized
+
+struct LifeEvents {
   // The window manager's close button: the window goes when the loop ends.
   static bool Delete(TForm& f) {
     f.Close();
@@ -78,19 +58,20 @@ struct FormEvents {
     if (Application && Application->MainForm() == &f) ExitNow(0);
   }
 
-  static void WindowRealized(TForm& f) {
-    GdkWindow* w = WindowOf(f)->window;
-    FollowToplevel(w);  // first: it must see every focus-in
-    toolkit::FilterX(w, FocusFilter);
-    if (f.BorderStyle == TBorderStyle::bsDialog) {
-      // Size hints of min = max are not heeded by every window manager: say
-      // in the Motif hints too that there is no resizing or maximizing.
-      gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
-      gdk_window_set_decorations(w, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE |
-                                                    GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
-    }
-  }
+  static void Realized(TForm& f);  // below: it needs the other groups
 
+  static void Connect(TForm& f) {
+    TForm* self = &f;
+    GtkWidget* w = WindowOf(f);
+    toolkit::OnEvent(w, "delete-event", [self](GdkEvent*) { return Delete(*self); });
+    f.native().life.destroyed_id = toolkit::OnSignal(w, "destroy", [self] { Destroyed(*self); });
+    toolkit::OnSignal(w, "realize", [self] { Realized(*self); }, toolkit::Order::kAfter);
+  }
+};
+
+// ---- a fixed size, whatever is asked of the window
+
+struct SizeEvents {
   // A fixed-size window that gets another size anyway (a window manager's
   // maximize or fullscreen, another client's resize request) asks for its
   // own back, decided once the events that came with the size are in:
@@ -104,7 +85,7 @@ struct FormEvents {
   static void Configured(TForm& f, const GdkEventConfigure& e) {
     if (f.BorderStyle != TBorderStyle::bsDialog) return;
     if (e.width == f.ClientWidth() && e.height == f.ClientHeight())
-      f.native().size_asked_back = false;
+      f.native().fixed_size.asked_back = false;
     else
       AskSizeBackLater(f);
   }
@@ -118,29 +99,63 @@ struct FormEvents {
   }
   static constexpr int kStates = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
   static void AskSizeBackLater(TForm& f) {
-    auto& n = f.native();
-    if (n.size_check_pending) return;
-    n.size_check_pending = true;
-    GtkWidget* window = GTK_WIDGET(g_object_ref(n.window));
-    toolkit::Later([window] {
-      if (auto* form = static_cast<TForm*>(g_object_get_data(G_OBJECT(window), kFormKey)))
-        AskSizeBack(*form);
-      g_object_unref(window);
-    });
+    auto& size = f.native().fixed_size;
+    if (size.check_pending) return;
+    size.check_pending = true;
+    LaterIfFormExists(f, AskSizeBack);
   }
   static void AskSizeBack(TForm& f) {
-    auto& n = f.native();
-    n.size_check_pending = false;
-    GdkWindow* w = n.window->window;
+    auto& size = f.native().fixed_size;
+    size.check_pending = false;
+    GdkWindow* w = WindowOf(f)->window;
     if (!w || (gdk_window_get_state(w) & kStates)) return;
     int width = 0, height = 0;
     gdk_drawable_get_size(w, &width, &height);
     if (width == f.ClientWidth() && height == f.ClientHeight()) return;
-    if (n.size_asked_back && width == n.imposed_width && height == n.imposed_height) return;
-    n.size_asked_back = true;
-    n.imposed_width = width;
-    n.imposed_height = height;
+    if (size.asked_back && width == size.imposed_width && height == size.imposed_height) return;
+    size.asked_back = true;
+    size.imposed_width = width;
+    size.imposed_height = height;
     gdk_window_resize(w, f.ClientWidth(), f.ClientHeight());
+  }
+
+  // Size hints of min = max are not heeded by every window manager: say in
+  // the Motif hints too that there is no resizing or maximizing.
+  static void Realized(TForm& f) {
+    if (f.BorderStyle != TBorderStyle::bsDialog) return;
+    GdkWindow* w = WindowOf(f)->window;
+    gdk_window_set_functions(w, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    gdk_window_set_decorations(w, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE |
+                                                  GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
+  }
+
+  static void Connect(TForm& f) {
+    TForm* self = &f;
+    GtkWidget* w = WindowOf(f);
+    toolkit::OnEvent(w, "configure-event", [self](GdkEvent* e) {
+      Configured(*self, e->configure);
+      return false;
+    });
+    toolkit::OnEvent(w, "window-state-event", [self](GdkEvent* e) {
+      StateChanged(*self, e->window_state);
+      return false;
+    });
+  }
+};
+
+// ---- activation: one OnActivate per change from inactive to active
+
+struct FocusEvents {
+  // The X server may send a second focus-in (pointer focus, then an
+  // explicit focus) for one change. Once the application is told to end,
+  // the loop only returns: a focus-in still on its way (the window
+  // presented as a box went) activates nothing.
+  static void Activate(TForm& f) {
+    auto& n = f.native();
+    if (n.life.destroyed || (Application && Application->Terminated()) || n.activation.active)
+      return;
+    n.activation.active = true;
+    if (f.OnActivate) f.OnActivate(&f);
   }
 
   // A modal box's loop delivers the box's own events only: a window manager
@@ -155,24 +170,76 @@ struct FormEvents {
     Activate(f);
   }
 
+  // A focus-out that a focus-in follows at once (the focus handed back and
+  // forth while a box closes) is no change: decide once the pending events
+  // are in.
+  static void LostFocus(TForm& f) {
+    LaterIfFormExists(f, [](TForm& form) {
+      if (!gtk_window_has_toplevel_focus(GTK_WINDOW(WindowOf(form))))
+        form.native().activation.active = false;
+    });
+  }
+
+  // A modal box has gone. The focus came to the window while it was open,
+  // so no focus-in will come: activate once the loop is back.
+  static void BoxClosed(TForm& f) {
+    LaterIfFormExists(f, [](TForm& form) {
+      GtkWidget* w = WindowOf(form);
+      if (!(Application && Application->InModalBox()) && gtk_widget_get_visible(w) &&
+          gtk_window_has_toplevel_focus(GTK_WINDOW(w)))
+        Activate(form);
+    });
+  }
+
+  // A window manager's grab (a drag of the title bar, Alt+Tab, its key
+  // bindings) takes the keyboard for a while: the X server reports a
+  // focus-out of mode Grab and at its end a focus-in of mode Ungrab, though
+  // the focus never moved. The toolkit passes both on as focus changes;
+  // they are no activation. A real change of the focus during a grab
+  // (Alt+Tab to another window) comes with mode WhileGrabbed, which the
+  // toolkit ignores: it is one, so it is passed on as an ordinary change.
+  static bool FocusFilter(void* xevent) {
+    XEvent* x = static_cast<XEvent*>(xevent);
+    if (x->type != FocusIn && x->type != FocusOut) return true;
+    if (x->xfocus.mode == NotifyGrab || x->xfocus.mode == NotifyUngrab) return false;
+    if (x->xfocus.mode == NotifyWhileGrabbed) x->xfocus.mode = NotifyNormal;
+    return true;
+  }
+
+  static void Connect(TForm& f) {
+    TForm* self = &f;
+    GtkWidget* w = WindowOf(f);
+    toolkit::OnEvent(w, "focus-in-event", [self](GdkEvent*) {
+      GotFocus(*self);
+      return false;
+    });
+    toolkit::OnEvent(w, "focus-out-event", [self](GdkEvent*) {
+      LostFocus(*self);
+      return false;
+    });
+  }
+};
+
+// ---- the boxes above the window
+
+struct StackEvents {
   // What is seen of the window changed while a box is open: a raise of the
   // window may have put it above the box.
   static void VisibilityChanged() {
     if (Application && Application->InModalBox()) RaiseBox();
   }
 
-  // A focus-out that a focus-in follows at once (the focus handed back and
-  // forth while a box closes) is no change: decide once the pending events
-  // are in.
-  static void LostFocus(TForm& f) {
-    GtkWidget* window = GTK_WIDGET(g_object_ref(WindowOf(f)));
-    toolkit::Later([window] {
-      if (!gtk_window_has_toplevel_focus(GTK_WINDOW(window)))
-        g_object_set_data(G_OBJECT(window), kActiveKey, nullptr);
-      g_object_unref(window);
+  static void Connect(TForm& f) {
+    toolkit::OnEvent(WindowOf(f), "visibility-notify-event", [](GdkEvent*) {
+      VisibilityChanged();
+      return false;
     });
   }
+};
 
+// ---- painting the canvas
+
+struct PaintEvents {
   static void Realize(TForm& f) {
     auto& n = f.native();
     GdkWindow* w = n.canvas->window;
@@ -187,8 +254,33 @@ struct FormEvents {
   }
 
   static void Paint(TForm& f, GdkEventExpose* e) {
-    if (f.native().window_destroyed) return;  // its components are gone
+    if (f.native().life.destroyed) return;  // its components are gone
     if (e->window == CanvasOf(f)->window) f.native().PaintRegion(e->region);
+  }
+
+  static void Connect(TForm& f) {
+    TForm* self = &f;
+    GtkWidget* c = CanvasOf(f);
+    toolkit::OnSignal(c, "realize", [self] { Realize(*self); }, toolkit::Order::kAfter);
+    toolkit::OnSignal(c, "unrealize", [self] { Unrealize(*self); });
+    toolkit::OnEvent(c, "expose-event", [self](GdkEvent* e) {
+      Paint(*self, &e->expose);
+      return false;
+    });
+  }
+};
+
+// ---- the pointer on the canvas: clicks on labels and pictures, the hand,
+// the hints
+
+struct PointerEvents {
+  static TGraphicControl* TopmostAt(const TForm& f, int x, int y) {
+    const auto& cs = f.Components();
+    for (auto it = cs.rbegin(); it != cs.rend(); ++it) {
+      auto* g = dynamic_cast<TGraphicControl*>(it->get());
+      if (g && g->Visible() && g->BoundsRect().Contains(x, y)) return g;
+    }
+    return nullptr;
   }
 
   static bool Press(TForm& f, GdkEventButton* e) {
@@ -200,25 +292,25 @@ struct FormEvents {
     const int place = Presses().Count(e->window, x, y, e->time);
     if (e->button != 1) return true;
     // The second press is a double click: no click at its release.
-    f.native().pressed = place == 2 ? nullptr : TopmostAt(f, x, y);
+    f.native().pointer.pressed = place == 2 ? nullptr : TopmostAt(f, x, y);
     return true;
   }
   static bool Release(TForm& f, GdkEventButton* e) {
     if (e->window != CanvasOf(f)->window) return false;
     if (e->button != 1) return true;
-    TGraphicControl* p = f.native().pressed;
-    f.native().pressed = nullptr;
+    TGraphicControl* p = f.native().pointer.pressed;
+    f.native().pointer.pressed = nullptr;
     if (p && p == TopmostAt(f, static_cast<int>(e->x), static_cast<int>(e->y)) && p->OnClick)
       p->OnClick(p);
     return true;
   }
   static void Motion(TForm& f, GdkEventMotion* e) {
     if (e->window != CanvasOf(f)->window) return;
-    auto& n = f.native();
+    auto& pointer = f.native().pointer;
     TGraphicControl* t = TopmostAt(f, static_cast<int>(e->x), static_cast<int>(e->y));
     const bool hand = t && t->Cursor == TCursor::crHandPoint;
-    if (hand == n.hand_shown) return;
-    n.hand_shown = hand;
+    if (hand == pointer.hand_shown) return;
+    pointer.hand_shown = hand;
     gdk_window_set_cursor(e->window, hand ? HandCursor() : nullptr);
   }
   static bool Tooltip(TForm& f, int x, int y, GtkTooltip* tip) {
@@ -230,41 +322,9 @@ struct FormEvents {
     return true;
   }
 
-  // The form's whole traffic with the toolkit.
   static void Connect(TForm& f) {
-    using toolkit::Order;
     TForm* self = &f;
-    GtkWidget* w = WindowOf(f);
     GtkWidget* c = CanvasOf(f);
-    toolkit::OnEvent(w, "delete-event", [self](GdkEvent*) { return Delete(*self); });
-    f.native().destroyed_id = toolkit::OnSignal(w, "destroy", [self] { Destroyed(*self); });
-    toolkit::OnSignal(w, "realize", [self] { WindowRealized(*self); }, Order::kAfter);
-    toolkit::OnEvent(w, "configure-event", [self](GdkEvent* e) {
-      Configured(*self, e->configure);
-      return false;
-    });
-    toolkit::OnEvent(w, "window-state-event", [self](GdkEvent* e) {
-      StateChanged(*self, e->window_state);
-      return false;
-    });
-    toolkit::OnEvent(w, "visibility-notify-event", [](GdkEvent*) {
-      VisibilityChanged();
-      return false;
-    });
-    toolkit::OnEvent(w, "focus-in-event", [self](GdkEvent*) {
-      GotFocus(*self);
-      return false;
-    });
-    toolkit::OnEvent(w, "focus-out-event", [self](GdkEvent*) {
-      LostFocus(*self);
-      return false;
-    });
-    toolkit::OnSignal(c, "realize", [self] { Realize(*self); }, Order::kAfter);
-    toolkit::OnSignal(c, "unrealize", [self] { Unrealize(*self); });
-    toolkit::OnEvent(c, "expose-event", [self](GdkEvent* e) {
-      Paint(*self, &e->expose);
-      return false;
-    });
     toolkit::OnEvent(c, "button-press-event", [self](GdkEvent* e) { return Press(*self, &e->button); });
     toolkit::OnEvent(c, "button-release-event",
                      [self](GdkEvent* e) { return Release(*self, &e->button); });
@@ -273,6 +333,25 @@ struct FormEvents {
       return false;
     });
     toolkit::OnTooltip(c, [self](int x, int y, GtkTooltip* tip) { return Tooltip(*self, x, y, tip); });
+  }
+};
+
+void LifeEvents::Realized(TForm& f) {
+  GdkWindow* w = WindowOf(f)->window;
+  FollowToplevel(w);  // first: it must see every focus-in
+  toolkit::FilterX(w, FocusEvents::FocusFilter);
+  SizeEvents::Realized(f);
+}
+
+// The form's whole traffic with the toolkit.
+struct FormEvents {
+  static void Connect(TForm& f) {
+    LifeEvents::Connect(f);
+    SizeEvents::Connect(f);
+    FocusEvents::Connect(f);
+    StackEvents::Connect(f);
+    PaintEvents::Connect(f);
+    PointerEvents::Connect(f);
   }
 };
 
@@ -304,7 +383,7 @@ void TForm::Native::DestroyWidgets() {
     g_object_unref(radio_anchor);
   }
   g_object_set_data(G_OBJECT(window), kFormKey, nullptr);
-  g_signal_handler_disconnect(window, destroyed_id);  // our own doing
+  g_signal_handler_disconnect(window, life.destroyed_id);  // our own doing
   gtk_widget_destroy(window);
   window = canvas = nullptr;
   if (text) g_object_unref(text);
@@ -330,16 +409,7 @@ GtkWidget* TForm::Native::RadioAnchor() {
   return radio_anchor;
 }
 
-void TForm::Native::BoxClosed() {
-  GtkWidget* w = GTK_WIDGET(g_object_ref(window));
-  toolkit::Later([w] {
-    auto* f = static_cast<TForm*>(g_object_get_data(G_OBJECT(w), kFormKey));
-    if (f && !(Application && Application->InModalBox()) && gtk_widget_get_visible(w) &&
-        gtk_window_has_toplevel_focus(GTK_WINDOW(w)))
-      Activate(*f);
-    g_object_unref(w);
-  });
-}
+void TForm::Native::BoxClosed() { FocusEvents::BoxClosed(form); }
 
 void TForm::SetCaption(const std::string& s) {
   if (s == caption_) return;
@@ -356,17 +426,13 @@ void TForm::Close() {
 
 void TForm::Native::Show() {
   gtk_widget_show(canvas);
-  if (has_position) gtk_window_move(GTK_WINDOW(window), left, top);
+  if (position.given) gtk_window_move(GTK_WINDOW(window), position.left, position.top);
   gtk_widget_show(window);
   // No window manager gives the focus: take it, so OnActivate comes.
   Present(window);
 }
 
-void TForm::Native::LoadPosition(int l, int t) {
-  left = l;
-  top = t;
-  has_position = true;
-}
+void TForm::Native::LoadPosition(int l, int t) { position = {true, l, t}; }
 
 void TForm::Native::Hide() { gtk_widget_hide(window); }
 
@@ -453,13 +519,13 @@ void TForm::Native::PaintRegion(GdkRegion* region) {
 }
 
 void TForm::Native::DestroyWindow() {
-  if (window_destroyed) return;
-  window_destroyed = true;
+  if (life.destroyed) return;
+  life.destroyed = true;
   Hide();
   Dispatch([this] {
     if (form.OnDestroy) form.OnDestroy(&form);
   });
-  pressed = nullptr;
+  pointer.pressed = nullptr;
   while (!form.components_.empty()) form.components_.pop_back();
 }
 

@@ -122,16 +122,32 @@ struct TForm::Native {
   // the GC's clip holds too (drawing through cairo clips itself to it).
   GdkRegion* painting = nullptr;
   GtkWidget* radio_anchor = nullptr;
-  bool hand_shown = false;
-  bool has_position = false;
-  int left = 0, top = 0;
-  bool window_destroyed = false;
-  gulong destroyed_id = 0;             // the handler of the window's destruction
-  TGraphicControl* pressed = nullptr;  // where a left press began, if it may click
-  // A size imposed on a fixed-size window that was asked back, once.
-  bool size_asked_back = false;
-  int imposed_width = 0, imposed_height = 0;
-  bool size_check_pending = false;  // a look at the size is due once the loop is idle
+  // Where the window is shown: the description's Left and Top.
+  struct Position {
+    bool given = false;
+    int left = 0, top = 0;
+  } position;
+  // The window's life: destroyed at the program's end (no paint, no
+  // activation after it), and the handler of a destruction from outside.
+  struct Life {
+    bool destroyed = false;
+    gulong destroyed_id = 0;
+  } life;
+  // One activation per change from inactive to active.
+  struct Activation {
+    bool active = false;
+  } activation;
+  // A size imposed on the fixed-size window, asked back once.
+  struct FixedSize {
+    bool check_pending = false;  // a look at the size is due once the loop is idle
+    bool asked_back = false;
+    int imposed_width = 0, imposed_height = 0;
+  } fixed_size;
+  // The pointer on the canvas.
+  struct Pointer {
+    TGraphicControl* pressed = nullptr;  // where a left press began, if it may click
+    bool hand_shown = false;
+  } pointer;
 };
 
 inline GtkWidget* WindowOf(const TForm& f) { return f.native().window; }
