@@ -111,19 +111,22 @@ TComponent::TComponent(TForm* owner) : owner_(owner) {}
 TComponent::~TComponent() = default;
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  if (left == left_ && top == top_ && width == width_ && height == height_) return;
-  auto* g = dynamic_cast<TGraphicControl*>(this);
-  if (g && visible_) g->Invalidate();
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  if (g && visible_) g->Invalidate();
 }
 
 void TControl::SetVisible(bool v) { visible_ = v; }
 void TControl::SetCaption(const std::string& s) { caption_ = s; }
 void TControl::SetFontColor(TColor c) { font_.Color = c; }
+
+void TGraphicControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  if (visible_) Invalidate();
+  TControl::SetBounds(left, top, width, height);
+  if (visible_) Invalidate();
+}
 
 void TGraphicControl::SetVisible(bool v) {
   if (v == visible_) return;
@@ -366,19 +369,20 @@ void TButtonControl::ReportChange() {
   if (OnChange) OnChange(this);
 }
 
-void TButtonControl::CreateToggle() {
-  // The subclass has put the toolkit's button here; it goes into its event box.
-  GtkWidget* button = native_->inner;
-  native_->inner = nullptr;
-  ApplyTextLook(LabelOf(button), font_);
-  {
-    ToggleSilence quiet(Owner());
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), checked_);
+// The toolkit's check box or radio button of a control, newly made: into
+// its event box, in the control's state and font, its toggles reported back.
+struct ToggleWidget {
+  static void Put(TButtonControl& c, GtkWidget* button) {
+    ApplyTextLook(LabelOf(button), c.font_);
+    {
+      ToggleSilence quiet(c.Owner());
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), c.checked_);
+    }
+    PutInEventBox(c, button);
+    c.native_->toggled_id = toolkit::OnSignal(button, "toggled", [&c] { c.WidgetToggled(); });
+    c.FitToCaption();  // in the window, with its style: the size it will show at
   }
-  PutInEventBox(*this, button);
-  native_->toggled_id = toolkit::OnSignal(button, "toggled", [this] { WidgetToggled(); });
-  FitToCaption();  // in the window, with its style: the size it will show at
-}
+};
 
 void TButtonControl::SetCaption(const std::string& s) {
   if (s == caption_) return;
@@ -408,8 +412,7 @@ void TButtonControl::FitToCaption() {
 }
 
 void TCheckBox::CreateHandle() {
-  native_->inner = gtk_check_button_new_with_mnemonic(MnemonicText(caption_).c_str());
-  CreateToggle();
+  ToggleWidget::Put(*this, gtk_check_button_new_with_mnemonic(MnemonicText(caption_).c_str()));
 }
 
 void TCheckBox::SetChecked(bool v) {
@@ -461,8 +464,7 @@ void TRadioButton::CreateHandle() {
   GtkWidget* anchor = Owner()->native().RadioAnchor();
   GtkWidget* b = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(anchor),
                                                                MnemonicText(caption_).c_str());
-  native_->inner = b;
-  CreateToggle();
+  ToggleWidget::Put(*this, b);
   toolkit::OnEvent(b, "key-press-event", [this](GdkEvent* e) {
     const int step = ArrowStep(&e->key);
     return step != 0 && MoveSelection(step);

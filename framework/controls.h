@@ -40,13 +40,16 @@ class TComponent : public TObject {
   std::string Name;
   TForm* Owner() const { return owner_; }
 
-  // Framework internals: the description reader hands each stored key here
-  // (description.cpp, a table of properties per class); false when the class
-  // has no property of that name. PropertiesRead follows the last key.
+ protected:
+  // For the description reader alone (DescriptionAccess): it hands each
+  // stored key of the component's group here (description.cpp keeps a table
+  // of properties per class); false when the class has no property of that
+  // name. PropertiesRead follows the last key.
   virtual bool ReadProperty(const PropertyReader& r, const std::string& key);
   virtual void PropertiesRead(const PropertyReader& r);
 
  private:
+  friend struct DescriptionAccess;
   TForm* owner_;
 };
 
@@ -79,18 +82,21 @@ class TControl : public TComponent {
 
   TNotifyEvent OnClick;
 
-  // Framework internals.
+ protected:
+  // For the description reader alone (DescriptionAccess).
   bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   void PropertiesRead(const PropertyReader& r) override;
-  virtual void CreateHandle() {}  // makes the toolkit side, after loading
+  virtual void CreateHandle() {}  // makes the toolkit side, once read
 
- protected:
   // Caption and font keys, for the classes that show a text.
   bool ReadTextProperty(const PropertyReader& r, const std::string& key);
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
   std::string caption_;
   TFont font_;
+
+ private:
+  friend struct DescriptionAccess;
 };
 
 // ---- windowless controls, painted by the form ----
@@ -102,6 +108,7 @@ class TControl : public TComponent {
 class TGraphicControl : public TControl {
  public:
   using TControl::TControl;
+  void SetBounds(int left, int top, int width, int height) override;  // repaints both places
   void SetVisible(bool v) override;
   void Invalidate();  // marks the rectangle for the next paint
   virtual void Paint(class TCanvas& canvas) = 0;
@@ -112,7 +119,6 @@ class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TForm* owner);
   ~TLabel() override;
-  void CreateHandle() override;  // text layout; AutoSize takes its size
   void SetCaption(const std::string& s) override;
   void SetFontColor(TColor c) override;
   TColor Color() const { return color_; }
@@ -123,14 +129,17 @@ class TLabel : public TGraphicControl {
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextLayout Layout = TTextLayout::tlTop;
 
-  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
-  void PropertiesRead(const PropertyReader& r) override;
   void Paint(TCanvas& canvas) override;
   bool IsOpaque() const override { return !transparent_; }
 
   // The toolkit side: the text's layout (framework/native.h).
   struct Native;
   Native& native() const { return *native_; }
+
+ protected:
+  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
+  void PropertiesRead(const PropertyReader& r) override;
+  void CreateHandle() override;  // text layout; AutoSize takes its size
 
  private:
   void UpdateLayout();
@@ -143,12 +152,14 @@ class TImage : public TGraphicControl {
  public:
   explicit TImage(TForm* owner);
   ~TImage() override;
-  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   void Paint(TCanvas& canvas) override;
 
   // The toolkit side: the picture, shared between images (framework/native.h).
   struct Native;
   Native& native() const { return *native_; }
+
+ protected:
+  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
 
  private:
   std::unique_ptr<Native> native_;
@@ -178,6 +189,8 @@ class TButton : public TWinControl {
   using TWinControl::TWinControl;
   void SetCaption(const std::string& s) override;
   void SetFontColor(TColor c) override;
+
+ protected:
   bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   void CreateHandle() override;
 };
@@ -194,23 +207,27 @@ class TButtonControl : public TWinControl {
   // The control takes the size of its indicator and caption.
   bool AutoSize = true;
   TNotifyEvent OnChange;
-  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
 
  protected:
+  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   // The toolkit changed the widget on its own (user click, keyboard).
   virtual void WidgetToggled() = 0;
   void ReportChange();  // OnChange if state differs from last reported
-  void CreateToggle();  // the toolkit's button made: wraps it, connects "toggled"
   void FitToCaption();  // AutoSize
   bool checked_ = false;
   bool reported_ = false;
+
+ private:
+  friend struct ToggleWidget;  // puts the toolkit's button in (controls.cpp)
 };
 
 class TCheckBox : public TButtonControl {
  public:
   using TButtonControl::TButtonControl;
-  void CreateHandle() override;
   void SetChecked(bool v) override;
+
+ protected:
+  void CreateHandle() override;
 
  private:
   void WidgetToggled() override;
@@ -219,8 +236,10 @@ class TCheckBox : public TButtonControl {
 class TRadioButton : public TButtonControl {
  public:
   using TButtonControl::TButtonControl;
-  void CreateHandle() override;
   void SetChecked(bool v) override;
+
+ protected:
+  void CreateHandle() override;
 
  private:
   void WidgetToggled() override;
@@ -244,6 +263,8 @@ class TMemo : public TWinControl {
   bool ReadOnly = false;
   bool WordWrap = true;
   TColor Color = clWhite;
+
+ protected:
   bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   void CreateHandle() override;
 
@@ -254,6 +275,8 @@ class TMemo : public TWinControl {
 class TGroupBox : public TWinControl {
  public:
   using TWinControl::TWinControl;
+
+ protected:
   bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   void CreateHandle() override;
 };
@@ -273,11 +296,13 @@ class TUpDown : public TWinControl {
   bool Wrap = false;
   TUDOrientation Orientation = TUDOrientation::udVertical;
   TUDClickEvent OnClick;
-  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
-  void CreateHandle() override;
 
   // Steps as a click on the arrow would, then runs OnClick (tests, keyboard).
   void Step(TUDBtnType button);
+
+ protected:
+  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
+  void CreateHandle() override;
 
  private:
   short min_ = 0, max_ = 100, position_ = 0;
@@ -298,8 +323,10 @@ class TTimer : public TComponent {
   void SetInterval(unsigned ms);
   TNotifyEvent OnTimer;
 
-  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
   void Start();  // starts the clock's timeout if enabled and OnTimer is set
+
+ protected:
+  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
 
  private:
   void Stop();

@@ -463,8 +463,9 @@ KeyFile LoadDescription(const TFormClass& cls, std::vector<std::string>* groups)
 // no class of it knows stops the start.
 void ReadGroup(const PropertyReader& r, TComponent& c) {
   for (const auto& key : r.Keys())
-    if (key != "Class" && !c.ReadProperty(r, key)) r.Fail(key, "unknown property");
-  c.PropertiesRead(r);
+    if (key != "Class" && !DescriptionAccess::ReadProperty(c, r, key))
+      r.Fail(key, "unknown property");
+  DescriptionAccess::PropertiesRead(c, r);
 }
 
 // The client size, and for a fixed border the size hints that keep it.
@@ -534,7 +535,8 @@ void TForm::CreateComponent(const PropertyReader& r, const TFormClass& cls,
   if (!field) r.Fail("Class", "no published field '" + name + "'");
   if (!(*field)(*this, c.get())) r.Fail("Class", "field '" + name + "' is not a " + klass);
   components_.push_back(std::move(c));
-  if (auto* ctl = dynamic_cast<TControl*>(components_.back().get())) ctl->CreateHandle();
+  if (auto* ctl = dynamic_cast<TControl*>(components_.back().get()))
+    DescriptionAccess::CreateHandle(*ctl);
 }
 
 }  // namespace fw

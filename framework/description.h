@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/controls.h"
 #include "framework/types.h"
 
 typedef struct _GKeyFile GKeyFile;
@@ -63,6 +64,16 @@ class PropertyReader {
   std::string group_;
   const TFormClass& cls_;
   TForm& form_;
+};
+
+// What the reader may do to a component and the handlers may not: hand it
+// its stored keys, tell it the group is read, have it make its toolkit side.
+struct DescriptionAccess {
+  static bool ReadProperty(TComponent& c, const PropertyReader& r, const std::string& key) {
+    return c.ReadProperty(r, key);
+  }
+  static void PropertiesRead(TComponent& c, const PropertyReader& r) { c.PropertiesRead(r); }
+  static void CreateHandle(TControl& c) { c.CreateHandle(); }
 };
 
 }  // namespace fw

@@ -122,12 +122,14 @@ class TForm : public TComponent {
   // components, binds events, starts enabled timers, runs OnCreate
   // (TApplication::CreateForm calls it).
   void ReadDescription(const TFormClass& cls);
-  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
 
   // The toolkit side: the window, its client area, the drawing state of the
   // labels and pictures, painting and activation (framework/native.h).
   struct Native;
   Native& native() const { return *native_; }
+
+ protected:
+  bool ReadProperty(const PropertyReader& r, const std::string& key) override;
 
  private:
   // The steps of ReadDescription that need the form's own state.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/description.h"
 #include "framework/native.h"
 #include "tests/gui.h"
 #include "tests/framework/manual_clock.h"
@@ -39,7 +40,7 @@ class UpDownTest : public ::testing::Test {
     gtk_container_add(GTK_CONTAINER(window_), fixed);
     ud_ = std::make_unique<TUpDown>(nullptr);
     ud_->SetBounds(40, 30, 33, 25);
-    ud_->CreateHandle();
+    fw::DescriptionAccess::CreateHandle(*ud_);
     gtk_fixed_put(GTK_FIXED(fixed), fw::WidgetOf(*ud_), 40, 30);
     ud_->OnClick = [this](fw::TObject* sender, TUDBtnType b) {
       EXPECT_EQ(sender, ud_.get());
