@@ -23,7 +23,7 @@
 #include "app/farbe_ach16.h"
 #include "app/model/record_file.h"
 #include "app/model/room.h"
-#include "framework/native.h"
+#include "framework/internal/native.h"
 #include "framework/pause.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "framework/native.h"
+#include "framework/internal/native.h"
 
 namespace fw {
 

@@ -61,7 +61,7 @@ class TCanvas {
   TColor GetPixel(int x, int y);
 
   // The toolkit side: the window drawn on, its GC, the clip of a paint
-  // (framework/native.h). Before the window exists drawing does nothing.
+  // (framework/internal/native.h). Before the window exists drawing does nothing.
   struct Native;
   Native& native() const { return *native_; }
 

@@ -4,7 +4,7 @@
 
 #include <glib.h>
 
-#include "framework/toolkit.h"
+#include "framework/internal/toolkit.h"
 
 namespace fw {
 

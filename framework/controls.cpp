@@ -8,8 +8,8 @@
 #include <cassert>
 
 #include "framework/clock.h"
-#include "framework/native.h"
-#include "framework/toolkit.h"
+#include "framework/internal/native.h"
+#include "framework/internal/toolkit.h"
 
 namespace fw {
 

@@ -132,7 +132,7 @@ class TLabel : public TGraphicControl {
   void Paint(TCanvas& canvas) override;
   bool IsOpaque() const override { return !transparent_; }
 
-  // The toolkit side: the text's layout (framework/native.h).
+  // The toolkit side: the text's layout (framework/internal/native.h).
   struct Native;
   Native& native() const { return *native_; }
 
@@ -154,7 +154,7 @@ class TImage : public TGraphicControl {
   ~TImage() override;
   void Paint(TCanvas& canvas) override;
 
-  // The toolkit side: the picture, shared between images (framework/native.h).
+  // The toolkit side: the picture, shared between images (framework/internal/native.h).
   struct Native;
   Native& native() const { return *native_; }
 
@@ -174,7 +174,7 @@ class TWinControl : public TControl {
   void SetVisible(bool v) override;
   void SetBounds(int left, int top, int width, int height) override;
 
-  // The toolkit side: the control's widgets (framework/native.h). The
+  // The toolkit side: the control's widgets (framework/internal/native.h). The
   // toolkit may destroy them first (with the window); the control then
   // holds none.
   struct Native;

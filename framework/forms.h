@@ -124,7 +124,7 @@ class TForm : public TComponent {
   void ReadDescription(const TFormClass& cls);
 
   // The toolkit side: the window, its client area, the drawing state of the
-  // labels and pictures, painting and activation (framework/native.h).
+  // labels and pictures, painting and activation (framework/internal/native.h).
   struct Native;
   Native& native() const { return *native_; }
 

@@ -1,13 +1,13 @@
 // The toolkit's calls into the framework: one trampoline per kind, each
 // through Dispatch (see toolkit.h).
-#include "framework/toolkit.h"
+#include "framework/internal/toolkit.h"
 
 #include <glib-unix.h>
 
 #include <memory>
 #include <utility>
 
-#include "framework/native.h"
+#include "framework/internal/dispatch.h"
 
 namespace fw::toolkit {
 

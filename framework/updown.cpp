@@ -10,8 +10,8 @@
 
 #include "framework/clicks.h"
 #include "framework/clock.h"
-#include "framework/native.h"
-#include "framework/toolkit.h"
+#include "framework/internal/native.h"
+#include "framework/internal/toolkit.h"
 
 namespace fw {
 

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/native.h"
-#include "framework/toolkit.h"
+#include "framework/internal/native.h"
+#include "framework/internal/x11.h"
+#include "framework/internal/toolkit.h"
 
 // Xlib's hook into its reading of events and its view of the connection.
 // Last: its min and max macros would break the C++ library.

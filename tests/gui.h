@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/native.h"
+#include "framework/internal/native.h"
 
 namespace guitest {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/native.h"
+#include "framework/internal/native.h"
 #include "tests/gui.h"
 #include "framework/random.h"
 

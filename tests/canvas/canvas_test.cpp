@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/native.h"
+#include "framework/internal/native.h"
 
 using fw::TCanvas;
 using fw::TColor;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/native.h"
+#include "framework/internal/native.h"
 #include "tests/gui.h"
 
 namespace fwtest {

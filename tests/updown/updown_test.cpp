@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/description.h"
-#include "framework/native.h"
+#include "framework/internal/description.h"
+#include "framework/internal/native.h"
 #include "tests/gui.h"
 #include "tests/framework/manual_clock.h"
 

@@ -10,11 +10,12 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "framework/canvas.h"
 #include "framework/controls.h"
 #include "framework/forms.h"
+#include "framework/internal/dispatch.h"
+#include "framework/internal/x11.h"
 
 namespace fw {
 
@@ -156,11 +157,6 @@ inline GtkWidget* WidgetOf(const TWinControl& c) { return c.native().widget; }
 
 // ---- the application
 
-// Every toolkit callback enters through this: runs fn, reports an exception
-// that leaves it (the error box, or the diagnostic output without an
-// application).
-void Dispatch(const std::function<void()>& fn);
-
 // Ends the process at once with code, the exit hook run first (the record
 // file). Every way out that does not return through Run ends here.
 [[noreturn]] void ExitNow(int code);
@@ -171,35 +167,6 @@ void FocusBox();
 // Puts the innermost open box on top again, when another window of the
 // program has come above it.
 void RaiseBox();
-
-// Presents the window with the time of the event that caused it, or else
-// the X server's: a window manager takes a present without a time for a
-// fault (and may refuse it the focus).
-void Present(GtkWidget* window);
-
-// ---- the X level beneath the toolkit (framework/x11.cpp)
-
-// Installs the X error handlers and follows our windows that other clients
-// destroy: errors that follow from such a destruction on our own resources
-// are ignored until the loop has handled it; any other error ends the
-// program with 1, the exit hook run. InitFramework calls it.
-void WatchX();
-
-// Whether one of the others lies above the window, each taken with its
-// window manager's frame; false when the window is gone.
-bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others);
-
-// The keys down now, as a box is about to show, were pressed for what lay
-// under it: until each is released its repeats and its release act neither
-// on the box nor behind it, whichever window they arrive at.
-void HoldBackKeysDown();
-
-// What the X level follows on each toplevel of ours, from its realizing on:
-// a key held down as the focus comes to it from another of our windows (the
-// Return that answered a box, which has gone) does not act in it until
-// released; the toolkit's hidden windows in it, which another client may
-// destroy too.
-void FollowToplevel(GdkWindow* toplevel);
 
 // ---- helpers shared by the form and its controls
 
