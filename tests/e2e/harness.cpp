@@ -523,6 +523,67 @@ bool Framed(Window w) {
   return parent != root && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
+bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes takes,
+                  double timeout) {
+  // Watched through the focus events of the window with the focus, which
+  // the server sends whenever a grab takes the keyboard (NotifyGrab) or lets
+  // it go (NotifyUngrab). Not by a keyboard grab of our own: one that
+  // succeeds holds the keyboard for a moment, and a window manager asking
+  // for its grab in that moment is refused: its cycle or menu never starts.
+  Display* d = Dpy();
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == None || focus == PointerRoot) focus = DefaultRootWindow(d);
+  // Added to what this connection selects there already: a test may be
+  // watching the window's configure events meanwhile.
+  XWindowAttributes a{};
+  const long selected = XGetWindowAttributes(d, focus, &a) ? a.your_event_mask : NoEventMask;
+  XSelectInput(d, focus, selected | FocusChangeMask);
+  XSync(d, False);
+  bool grabbed = false, grab_seen = false;
+  const auto read = [&] {
+    XSync(d, False);
+    XEvent e;
+    while (XCheckWindowEvent(d, focus, FocusChangeMask, &e)) {
+      const int mode = e.xfocus.mode;
+      grabbed = mode == NotifyWhileGrabbed || (e.type == FocusOut && mode == NotifyGrab);
+      grab_seen = grab_seen || grabbed;
+    }
+  };
+  struct Release {
+    const std::string& modifier;
+    Display* d;
+    Window focus;
+    long selected;
+    ~Release() {
+      Run({"xdotool", "keyup", modifier});
+      XSelectInput(d, focus, selected);
+      XSync(d, False);
+      XEvent e;
+      if (!(selected & FocusChangeMask))
+        while (XCheckWindowEvent(d, focus, FocusChangeMask, &e)) {
+        }
+    }
+  } release{modifier, d, focus, selected};
+  Run({"xdotool", "keydown", modifier});
+  read();
+  grab_seen = false;  // from the key's press on
+  Run({"xdotool", "key", key});
+  // xdotool syncs before it ends: the key's release has reached the server,
+  // and the grab of the chord that the press set off has ended with it,
+  // unless the window manager has taken the keyboard for itself, then or
+  // later, when it gets round to the press. So a window manager holds the
+  // keyboard when the latest focus event says grabbed; one that acts on the
+  // key has had it once any grab came since the press.
+  return WaitFor(
+      [&] {
+        read();
+        return takes == WmTakes::kKeyboard ? grabbed : grab_seen;
+      },
+      timeout);
+}
+
 WindowManager::WindowManager(const std::string& name) {
   if (name.empty()) return;
   char tmpl[] = "/tmp/pyro-wm-XXXXXX";
