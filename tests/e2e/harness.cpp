@@ -598,12 +598,19 @@ WindowManager::WindowManager(const std::string& name) {
     for (const char* font : {"TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"})
       rc << font << " \"fixed\"\n";
   }
+  if (name == "fluxbox" && !home_.empty()) {
+    // Its style's wallpaper is set by a script that, finding no program to
+    // set it with, puts up a notice in a session of its own: out of reach
+    // of the process group's end. No wallpaper, no notice.
+    std::filesystem::create_directory(home_ + "/.fluxbox");
+    std::ofstream(home_ + "/.fluxbox/overlay") << "background: none\n";
+  }
   // Its notices (no menu file of the desktop's) are not the program's: they
   // go to a file of its own, for the tests that read them.
   const std::string output = home_.empty() ? "/dev/null" : home_ + "/output.txt";
   pid_ = fork();
   if (pid_ == 0) {
-    setpgid(0, 0);  // with what it starts (fluxbox a notice window), ended as one
+    setpgid(0, 0);  // with what it starts, ended as one
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
