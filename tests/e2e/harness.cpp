@@ -523,49 +523,70 @@ bool Framed(Window w) {
   return parent != root && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
+namespace {
+
+struct Watched {
+  Window focus, root;
+};
+
+Bool IsWatchedFocusEvent(Display*, XEvent* e, XPointer arg) {
+  const auto* w = reinterpret_cast<const Watched*>(arg);
+  return (e->type == FocusIn || e->type == FocusOut) &&
+         (e->xfocus.window == w->focus || e->xfocus.window == w->root);
+}
+
+}  // namespace
+
 bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes takes,
                   double timeout) {
-  // Watched through the focus events of the window with the focus, which
-  // the server sends whenever a grab takes the keyboard (NotifyGrab) or lets
-  // it go (NotifyUngrab). Not by a keyboard grab of our own: one that
-  // succeeds holds the keyboard for a moment, and a window manager asking
-  // for its grab in that moment is refused: its cycle or menu never starts.
+  // Watched through focus events, which the server sends whenever a grab
+  // takes the keyboard (NotifyGrab) or lets it go (NotifyUngrab): to the
+  // window with the focus, and to the root when the grab is the root's, as a
+  // window manager's is, even if the focus has moved on meanwhile. Not by a
+  // keyboard grab of our own: one that succeeds holds the keyboard for a
+  // moment, and a window manager asking for its grab in that moment is
+  // refused: its cycle or menu never starts.
   Display* d = Dpy();
+  const Window root = DefaultRootWindow(d);
   Window focus = None;
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
-  if (focus == None || focus == PointerRoot) focus = DefaultRootWindow(d);
+  if (focus == None || focus == PointerRoot) focus = root;
+  Watched watched{focus, root};
   // Added to what this connection selects there already: a test may be
   // watching the window's configure events meanwhile.
-  XWindowAttributes a{};
-  const long selected = XGetWindowAttributes(d, focus, &a) ? a.your_event_mask : NoEventMask;
-  XSelectInput(d, focus, selected | FocusChangeMask);
+  const auto selected = [d](Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) ? a.your_event_mask : NoEventMask;
+  };
+  const long focus_mask = selected(focus), root_mask = selected(root);
+  XSelectInput(d, focus, focus_mask | FocusChangeMask);
+  XSelectInput(d, root, root_mask | FocusChangeMask);
   XSync(d, False);
   bool grabbed = false, grab_seen = false;
   const auto read = [&] {
     XSync(d, False);
     XEvent e;
-    while (XCheckWindowEvent(d, focus, FocusChangeMask, &e)) {
-      const int mode = e.xfocus.mode;
-      grabbed = mode == NotifyWhileGrabbed || (e.type == FocusOut && mode == NotifyGrab);
+    while (XCheckIfEvent(d, &e, IsWatchedFocusEvent, reinterpret_cast<XPointer>(&watched))) {
+      grabbed = e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyWhileGrabbed;
       grab_seen = grab_seen || grabbed;
     }
   };
   struct Release {
     const std::string& modifier;
     Display* d;
-    Window focus;
-    long selected;
+    std::pair<Window, long> masks[2];
     ~Release() {
       Run({"xdotool", "keyup", modifier});
-      XSelectInput(d, focus, selected);
+      for (const auto& [w, mask] : masks) XSelectInput(d, w, mask);
       XSync(d, False);
       XEvent e;
-      if (!(selected & FocusChangeMask))
-        while (XCheckWindowEvent(d, focus, FocusChangeMask, &e)) {
-        }
+      for (const auto& [w, mask] : masks)
+        if (!(mask & FocusChangeMask))
+          while (XCheckWindowEvent(d, w, FocusChangeMask, &e)) {
+          }
     }
-  } release{modifier, d, focus, selected};
+  } release{modifier, d, {{focus, focus_mask}, {root, root_mask}}};
   Run({"xdotool", "keydown", modifier});
   read();
   grab_seen = false;  // from the key's press on
