@@ -4,6 +4,7 @@
 #include "tests/e2e/harness.h"
 
 #include <X11/Xatom.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
@@ -677,8 +678,65 @@ WindowManager::~WindowManager() {
     kill(-pid_, SIGKILL);  // nothing of it is under test
     waitpid(pid_, nullptr, 0);
   }
+  if (!home_.empty()) EndLeftovers();
   std::error_code ec;
   if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+}
+
+namespace {
+
+struct Process {
+  pid_t pid;
+  pid_t group;
+  std::string command;
+};
+
+// The live processes (zombies left out) whose command line or environment
+// holds `text`.
+std::vector<Process> ProcessesHolding(const std::string& text) {
+  std::vector<Process> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string dir = "/proc/" + name;
+    const std::string stat = ReadFile(dir + "/stat");
+    const size_t paren = stat.rfind(')');
+    char state = 0;
+    int parent = 0, group = 0;
+    if (paren == std::string::npos ||
+        std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &state, &parent, &group) != 3 ||
+        state == 'Z' || state == 'X')
+      continue;
+    std::string command = ReadFile(dir + "/cmdline");
+    if (command.find(text) == std::string::npos &&
+        ReadFile(dir + "/environ").find(text) == std::string::npos)
+      continue;
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    found.push_back({static_cast<pid_t>(std::stoi(name)), static_cast<pid_t>(group), command});
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+void WindowManager::EndLeftovers() {
+  // What it started inherited its home, in the environment at least. Its
+  // process group is ending already; anything else has left the group (a
+  // daemon detaches itself) and would outlive the test.
+  std::map<pid_t, std::string> left;
+  const double end = Now() + 30;
+  for (;;) {
+    const auto found = ProcessesHolding(home_);
+    if (found.empty() || Now() > end) break;
+    for (const auto& p : found)
+      if (p.group != pid_ && left.emplace(p.pid, p.command).second) kill(p.pid, SIGKILL);
+    Sleep(0.02);
+  }
+  for (const auto& [pid, command] : left)
+    ADD_FAILURE() << "the window manager left process " << pid << " behind: " << command;
 }
 
 std::string WindowManager::Diagnosis() {

@@ -204,7 +204,8 @@ bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes t
 // A window manager on the test's X server, with a home of its own (fluxbox
 // writes its settings there, twm finds its config there), and another
 // program's window that it has framed: it takes windows in from then on.
-// "" starts none.
+// "" starts none. Its end ends everything it started; a process of it still
+// alive outside its process group then is ended too, and fails the test.
 class WindowManager {
  public:
   explicit WindowManager(const std::string& name);
@@ -224,6 +225,7 @@ class WindowManager {
  private:
   bool Alive();
   static bool Running(bool announces);
+  void EndLeftovers();
 
   pid_t pid_ = -1;
   bool announces_ = true;  // sets _NET_SUPPORTING_WM_CHECK on the root
