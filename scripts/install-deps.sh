@@ -8,10 +8,13 @@ set -euo pipefail
 # glib-compile-resources; the captions are drawn in DejaVu.
 RUN=(build-essential cmake pkg-config libgtk2.0-dev fonts-dejavu-core)
 # The suite: googletest, its private headless X servers, X input and window
-# queries from outside, the sped-up clock, memcheck, and the window managers
-# the end-to-end tests run under.
+# queries from outside, the sped-up clock, memcheck, the window managers the
+# end-to-end tests run under, and the session and accessibility buses of a
+# desktop, which a window manager could start and leave behind (the tests
+# check that nothing of it outlives them).
 TEST=("${RUN[@]}" libgtest-dev xvfb xauth xdotool x11-utils x11-apps faketime
-      imagemagick valgrind python3 openbox fluxbox icewm twm metacity)
+      imagemagick valgrind python3 openbox fluxbox icewm twm metacity
+      dbus-x11 at-spi2-core)
 # The benchmark runs everything on one private headless X server.
 BENCH=("${RUN[@]}" xvfb)
 # The screenshot: headless server, the pointer moved away, the window grabbed.

@@ -4,6 +4,13 @@
 # many of these start at once; xvfb-run -a can hand two of them one number.
 # -noreset: the server must not reset when a client disconnects.
 set -u
+# No session bus and no accessibility bridge in the test sessions: a GTK 3
+# window manager (metacity) would autolaunch a bus through dbus-launch, whose
+# daemons leave the window manager's process group and outlive the test. A
+# bus address that is set but names no transport makes the D-Bus libraries
+# fail at once instead of autolaunching one.
+export NO_AT_BRIDGE=1
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 if [ -n "${PYRO_USE_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
   exec "$@"
 fi

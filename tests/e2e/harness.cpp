@@ -4,6 +4,7 @@
 #include "tests/e2e/harness.h"
 
 #include <X11/Xatom.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
@@ -523,6 +524,88 @@ bool Framed(Window w) {
   return parent != root && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
+namespace {
+
+struct Watched {
+  Window focus, root;
+};
+
+Bool IsWatchedFocusEvent(Display*, XEvent* e, XPointer arg) {
+  const auto* w = reinterpret_cast<const Watched*>(arg);
+  return (e->type == FocusIn || e->type == FocusOut) &&
+         (e->xfocus.window == w->focus || e->xfocus.window == w->root);
+}
+
+}  // namespace
+
+bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes takes,
+                  double timeout) {
+  // Watched through focus events, which the server sends whenever a grab
+  // takes the keyboard (NotifyGrab) or lets it go (NotifyUngrab): to the
+  // window with the focus, and to the root when the grab is the root's, as a
+  // window manager's is, even if the focus has moved on meanwhile. Not by a
+  // keyboard grab of our own: one that succeeds holds the keyboard for a
+  // moment, and a window manager asking for its grab in that moment is
+  // refused: its cycle or menu never starts.
+  Display* d = Dpy();
+  const Window root = DefaultRootWindow(d);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == None || focus == PointerRoot) focus = root;
+  Watched watched{focus, root};
+  // Added to what this connection selects there already: a test may be
+  // watching the window's configure events meanwhile.
+  const auto selected = [d](Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) ? a.your_event_mask : NoEventMask;
+  };
+  const long focus_mask = selected(focus), root_mask = selected(root);
+  XSelectInput(d, focus, focus_mask | FocusChangeMask);
+  XSelectInput(d, root, root_mask | FocusChangeMask);
+  XSync(d, False);
+  bool grabbed = false, grab_seen = false;
+  const auto read = [&] {
+    XSync(d, False);
+    XEvent e;
+    while (XCheckIfEvent(d, &e, IsWatchedFocusEvent, reinterpret_cast<XPointer>(&watched))) {
+      grabbed = e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyWhileGrabbed;
+      grab_seen = grab_seen || grabbed;
+    }
+  };
+  struct Release {
+    const std::string& modifier;
+    Display* d;
+    std::pair<Window, long> masks[2];
+    ~Release() {
+      Run({"xdotool", "keyup", modifier});
+      for (const auto& [w, mask] : masks) XSelectInput(d, w, mask);
+      XSync(d, False);
+      XEvent e;
+      for (const auto& [w, mask] : masks)
+        if (!(mask & FocusChangeMask))
+          while (XCheckWindowEvent(d, w, FocusChangeMask, &e)) {
+          }
+    }
+  } release{modifier, d, {{focus, focus_mask}, {root, root_mask}}};
+  Run({"xdotool", "keydown", modifier});
+  read();
+  grab_seen = false;  // from the key's press on
+  Run({"xdotool", "key", key});
+  // xdotool syncs before it ends: the key's release has reached the server,
+  // and the grab of the chord that the press set off has ended with it,
+  // unless the window manager has taken the keyboard for itself, then or
+  // later, when it gets round to the press. So a window manager holds the
+  // keyboard when the latest focus event says grabbed; one that acts on the
+  // key has had it once any grab came since the press.
+  return WaitFor(
+      [&] {
+        read();
+        return takes == WmTakes::kKeyboard ? grabbed : grab_seen;
+      },
+      timeout);
+}
+
 WindowManager::WindowManager(const std::string& name) {
   if (name.empty()) return;
   char tmpl[] = "/tmp/pyro-wm-XXXXXX";
@@ -537,12 +620,19 @@ WindowManager::WindowManager(const std::string& name) {
     for (const char* font : {"TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"})
       rc << font << " \"fixed\"\n";
   }
+  if (name == "fluxbox" && !home_.empty()) {
+    // Its style's wallpaper is set by a script that, finding no program to
+    // set it with, puts up a notice in a session of its own: out of reach
+    // of the process group's end. No wallpaper, no notice.
+    std::filesystem::create_directory(home_ + "/.fluxbox");
+    std::ofstream(home_ + "/.fluxbox/overlay") << "background: none\n";
+  }
   // Its notices (no menu file of the desktop's) are not the program's: they
   // go to a file of its own, for the tests that read them.
   const std::string output = home_.empty() ? "/dev/null" : home_ + "/output.txt";
   pid_ = fork();
   if (pid_ == 0) {
-    setpgid(0, 0);  // with what it starts (fluxbox a notice window), ended as one
+    setpgid(0, 0);  // with what it starts, ended as one
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
@@ -588,8 +678,65 @@ WindowManager::~WindowManager() {
     kill(-pid_, SIGKILL);  // nothing of it is under test
     waitpid(pid_, nullptr, 0);
   }
+  if (!home_.empty()) EndLeftovers();
   std::error_code ec;
   if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+}
+
+namespace {
+
+struct Process {
+  pid_t pid;
+  pid_t group;
+  std::string command;
+};
+
+// The live processes (zombies left out) whose command line or environment
+// holds `text`.
+std::vector<Process> ProcessesHolding(const std::string& text) {
+  std::vector<Process> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string dir = "/proc/" + name;
+    const std::string stat = ReadFile(dir + "/stat");
+    const size_t paren = stat.rfind(')');
+    char state = 0;
+    int parent = 0, group = 0;
+    if (paren == std::string::npos ||
+        std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &state, &parent, &group) != 3 ||
+        state == 'Z' || state == 'X')
+      continue;
+    std::string command = ReadFile(dir + "/cmdline");
+    if (command.find(text) == std::string::npos &&
+        ReadFile(dir + "/environ").find(text) == std::string::npos)
+      continue;
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    found.push_back({static_cast<pid_t>(std::stoi(name)), static_cast<pid_t>(group), command});
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+void WindowManager::EndLeftovers() {
+  // What it started inherited its home, in the environment at least. Its
+  // process group is ending already; anything else has left the group (a
+  // daemon detaches itself) and would outlive the test.
+  std::map<pid_t, std::string> left;
+  const double end = Now() + 30;
+  for (;;) {
+    const auto found = ProcessesHolding(home_);
+    if (found.empty() || Now() > end) break;
+    for (const auto& p : found)
+      if (p.group != pid_ && left.emplace(p.pid, p.command).second) kill(p.pid, SIGKILL);
+    Sleep(0.02);
+  }
+  for (const auto& [pid, command] : left)
+    ADD_FAILURE() << "the window manager left process " << pid << " behind: " << command;
 }
 
 std::string WindowManager::Diagnosis() {

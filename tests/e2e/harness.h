@@ -183,10 +183,29 @@ inline Window Active() { return RootWindowProperty("_NET_ACTIVE_WINDOW"); }
 // Mapped, inside a frame of the window manager's.
 bool Framed(Window w);
 
+// How a window manager shows that a key chord of its own has reached it.
+enum class WmTakes {
+  // It holds the keyboard until the modifier is let go: a cycle through the
+  // windows (Alt+Tab), a menu (Alt+space).
+  kKeyboard,
+  // It acts on the key alone, through its grab of the chord (icewm's
+  // Alt+F11): the grab comes into force at the key's press.
+  kKey,
+};
+
+// A window manager's chord pressed as a person presses it: the modifier
+// down, the key pressed and let go, and the modifier let go only once the
+// window manager has taken the chord as `takes` says, watched on the window
+// that has the focus, or after `timeout` seconds. The modifier is up again
+// however this ends. Whether the window manager took the chord.
+bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes takes,
+                  double timeout = 20);
+
 // A window manager on the test's X server, with a home of its own (fluxbox
 // writes its settings there, twm finds its config there), and another
 // program's window that it has framed: it takes windows in from then on.
-// "" starts none.
+// "" starts none. Its end ends everything it started; a process of it still
+// alive outside its process group then is ended too, and fails the test.
 class WindowManager {
  public:
   explicit WindowManager(const std::string& name);
@@ -206,6 +225,7 @@ class WindowManager {
  private:
   bool Alive();
   static bool Running(bool announces);
+  void EndLeftovers();
 
   pid_t pid_ = -1;
   bool announces_ = true;  // sets _NET_SUPPORTING_WM_CHECK on the root

@@ -106,17 +106,18 @@ TEST_F(UnderOpenbox, DraggingTheTitleBarIsNoActivation) {
 
 TEST_F(UnderOpenbox, AltTabAwayAndBackActivatesOnceAtTheReturn) {
   p_->MoveTo(300, 200);
-  p_->Key("alt+Tab");
+  ASSERT_TRUE(PressWmChord("alt", "Tab", WmTakes::kKeyboard)) << "the cycle began";
   ASSERT_TRUE(WaitFor([&] { return Active() == wm_.other(); }, 20));
   EXPECT_EQ(SelectionNow(), "STOP") << "no activation on leaving";
-  p_->Key("alt+Tab");
+  ASSERT_TRUE(PressWmChord("alt", "Tab", WmTakes::kKeyboard)) << "the cycle back began";
   ASSERT_TRUE(WaitFor([&] { return Active() != wm_.other(); }, 20));
   EXPECT_TRUE(ActivatedAgain()) << "an activation at the return selects START";
 }
 
 TEST_F(UnderOpenbox, AWindowManagerShortcutIsNoActivation) {
   p_->MoveTo(300, 200);
-  p_->Key("alt+space");  // the window menu
+  // The window menu.
+  ASSERT_TRUE(PressWmChord("alt", "space", WmTakes::kKeyboard)) << "the menu took the keyboard";
   ASSERT_TRUE(WaitFor([&] { return KeyboardHeld(); }, 20)) << "the menu opened";
   p_->Key("Escape");
   ASSERT_TRUE(WaitFor([&] { return !KeyboardHeld(); }, 20)) << "the menu closed";
@@ -146,7 +147,7 @@ void AskFullscreen(Window w) { AskState(w, "_NET_WM_STATE_FULLSCREEN", nullptr);
 // icewm's own key for fullscreen, to the window once it has the focus.
 void PressFullscreenKey(Window w) {
   WaitFor([w] { return Active() == w; }, 20);
-  e2e::Run({"xdotool", "key", "alt+F11"});
+  EXPECT_TRUE(PressWmChord("alt", "F11", WmTakes::kKey)) << "icewm took Alt+F11";
 }
 
 // Another client's request for a new size.
