@@ -53,13 +53,19 @@ struct Hidden {
 };
 std::map<Window, Hidden> g_hidden;
 
+bool InAny(const std::vector<Span>& spans, unsigned long serial) {
+  return std::any_of(spans.begin(), spans.end(),
+                     [serial](const Span& s) { return s.from <= serial && serial < s.until; });
+}
+
 // A toolkit tooltip that another client destroyed: the toolkit keeps the
 // dead window's parts and uses them at every hover. Dropped once the toolkit
 // has destroyed the window, the next hover makes a new tooltip.
 void RenewTooltipAfter(GdkWindow* destroyed) {
   gpointer data = nullptr;
   gdk_window_get_user_data(destroyed, &data);
-  if (!data || !GTK_IS_WINDOW(data) || std::string_view(gtk_widget_get_name(GTK_WIDGET(data))) != "gtk-tooltip")
+  if (!data || !GTK_IS_WINDOW(data) ||
+      std::string_view(gtk_widget_get_name(GTK_WIDGET(data))) != "gtk-tooltip")
     return;
   GdkDisplay* display = gdk_window_get_display(destroyed);
   toolkit::OnSignal(data, "destroy", [display] {
@@ -67,10 +73,6 @@ void RenewTooltipAfter(GdkWindow* destroyed) {
   }, toolkit::Order::kAfter);
 }
 
-bool InSpan(unsigned long serial) {
-  return std::any_of(g_spans.begin(), g_spans.end(),
-                     [serial](const Span& s) { return s.from <= serial && serial < s.until; });
-}
 
 // Xlib's own conversion of DestroyNotify, which ours runs first.
 Bool (*g_convert_destroy)(Display*, XEvent*, xEvent*) = nullptr;
@@ -125,11 +127,6 @@ bool CloseSpansWhenHandled(void* xevent) {
 // requests, whose errors are ignored whatever they are.
 std::vector<Span> g_traps;
 
-bool InTrap(unsigned long serial) {
-  return std::any_of(g_traps.begin(), g_traps.end(),
-                     [serial](const Span& s) { return s.from <= serial && serial < s.until; });
-}
-
 // The requests made while it lives; its end waits for their errors.
 class Trap {
  public:
@@ -172,20 +169,22 @@ bool OurId(Display* display, XID id) {
 }
 
 // Errors that are no fault of ours:
+//  - any error of requests made under a Trap;
 //  - a focus given to a window that is not viewable (yet, or any more),
 //    which the toolkit asks for with its errors trapped;
+//  - on the toolkit's hidden window that another client destroyed, for good;
 //  - what follows on our own resources from a window that another client
 //    destroyed, until the destruction has been handled.
 bool Harmless(Display* display, const XErrorEvent& e) {
   const int code = e.error_code;
-  if (InTrap(e.serial)) return true;
+  if (InAny(g_traps, e.serial)) return true;
   if (code == BadMatch && e.request_code == X_SetInputFocus) return true;
   if (!OurId(display, e.resourceid)) return false;
   if (auto it = g_hidden.find(e.resourceid); it != g_hidden.end() && it->second.gone)
     return code == BadWindow || code == BadDrawable || code == BadMatch;
   const bool follows = code == BadWindow || code == BadDrawable || code == BadMatch ||
                        code == BadGC || code == BadPixmap || code == g_bad_picture;
-  return follows && InSpan(e.serial);
+  return follows && InAny(g_spans, e.serial);
 }
 
 // Any other error is a fault. The toolkit would end the program with exit
@@ -261,6 +260,8 @@ bool DropKeyHeldAtBox(const GdkEventKey* e) {
   return e->type == GDK_KEY_RELEASE && e->time == held.at;
 }
 
+// ---- presenting a window
+
 // The X server's time, asked by a change of a property of the window; 0
 // when the window is gone. The toolkit's own way waits for the change's
 // notice alone, which never comes for a window that another client
@@ -307,8 +308,8 @@ bool AnyAbove(GdkWindow* window, const std::vector<GdkWindow*>& others) {
   Window root = 0, parent = 0, *stack = nullptr;
   unsigned n = 0;
   const Window frame = FrameOf(display, GDK_WINDOW_XID(window));
-  const Window screen_root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(window)));
-  if (!frame || !XQueryTree(display, screen_root, &root, &parent, &stack, &n))
+  GdkWindow* screen_root = gdk_screen_get_root_window(gdk_window_get_screen(window));
+  if (!frame || !XQueryTree(display, GDK_WINDOW_XID(screen_root), &root, &parent, &stack, &n))
     return false;
   const auto place = [&](Window w) { return std::find(stack, stack + n, w) - stack; };
   const auto at = place(frame);
