@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -398,6 +399,33 @@ int StackingPlace(Window frame) {
   return place;
 }
 
+// Raises the window as another client does, and waits until its frame has
+// been restacked (by the window manager, or without one by the X server)
+// and `then` holds; what did not happen, when it fails.
+::testing::AssertionResult RaisedAndThen(Window w, const std::function<bool()>& then,
+                                         const char* otherwise) {
+  Display* d = Dpy();
+  const Window root = DefaultRootWindow(d);
+  const Window frame = FrameOf(w);
+  // Each restacking among the root's children from here on.
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  XRaiseWindow(d, w);
+  XFlush(d);
+  bool raised = false;
+  const bool held = WaitFor(
+      [&] {
+        XEvent e;
+        while (XCheckTypedWindowEvent(d, root, ConfigureNotify, &e))
+          raised = raised || e.xconfigure.window == frame;
+        return raised && then();
+      },
+      20);
+  XSelectInput(d, root, NoEventMask);
+  if (held) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (raised ? otherwise : "never raised");
+}
+
 class BoxAbove : public ::testing::TestWithParam<const char*> {};
 
 // twm keeps no box above its window: a raise of the main window (another
@@ -423,7 +451,6 @@ TEST_P(BoxAbove, ARaiseOfTheWindowLeavesTheQuitQuestionAbove) {
   // window for every window manager (openbox keeps a box above its window
   // and would have nothing to do).
   Display* d = Dpy();
-  const Window root = DefaultRootWindow(d);
   if (wm.other()) {
     XRaiseWindow(d, wm.other());
     XFlush(d);
@@ -431,23 +458,8 @@ TEST_P(BoxAbove, ARaiseOfTheWindowLeavesTheQuitQuestionAbove) {
         [&] { return StackingPlace(FrameOf(wm.other())) > StackingPlace(FrameOf(*box)); }, 20))
         << "the other window on top" << wm.Diagnosis();
   }
-  // Each restacking among the root's children from here on.
-  XSelectInput(d, root, SubstructureNotifyMask);
-  XSync(d, False);
-  XRaiseWindow(d, p->window());
-  XFlush(d);
-  bool raised = false;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        XEvent e;
-        while (XCheckTypedWindowEvent(d, root, ConfigureNotify, &e))
-          raised = raised || e.xconfigure.window == main_frame;
-        return raised && above();
-      },
-      20))
-      << (raised ? "the window stays over its box" : "the window was never raised")
+  EXPECT_TRUE(RaisedAndThen(p->window(), above, "the window stays over its box"))
       << wm.Diagnosis();
-  XSelectInput(d, root, NoEventMask);
 
   KeyToWindow(*box, "Escape");  // Cancel
   EXPECT_TRUE(WaitFor([&] { return !FindBox(p->pid(), p->window()); }, 20)) << "the box answered";
@@ -491,25 +503,8 @@ TEST_P(ReportAbove, ARaiseOfTheQuitQuestionLeavesTheErrorReportAbove) {
   ASSERT_TRUE(WaitFor(report_above, 20)) << "the report above the question at first"
                                          << wm.Diagnosis();
 
-  Display* d = Dpy();
-  const Window root = DefaultRootWindow(d);
-  const Window question_frame = FrameOf(*question);
-  XSelectInput(d, root, SubstructureNotifyMask);
-  XSync(d, False);
-  XRaiseWindow(d, *question);
-  XFlush(d);
-  bool raised = false;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        XEvent e;
-        while (XCheckTypedWindowEvent(d, root, ConfigureNotify, &e))
-          raised = raised || e.xconfigure.window == question_frame;
-        return raised && report_above();
-      },
-      20))
-      << (raised ? "the question stays over the report" : "the question was never raised")
+  EXPECT_TRUE(RaisedAndThen(*question, report_above, "the question stays over the report"))
       << wm.Diagnosis();
-  XSelectInput(d, root, NoEventMask);
 
   KeyToWindow(*report, "alt+o");  // OK: the program goes on
   EXPECT_TRUE(WaitFor([&] { return !Mapped(*report); }, 20)) << "the report answered";
