@@ -727,14 +727,14 @@ void WindowManager::EndLeftovers() {
   // process group is ending already; anything else has left the group (a
   // daemon detaches itself) and would outlive the test.
   std::map<pid_t, std::string> left;
-  const double end = Now() + 30;
-  for (;;) {
-    const auto found = ProcessesHolding(home_);
-    if (found.empty() || Now() > end) break;
-    for (const auto& p : found)
-      if (p.group != pid_ && left.emplace(p.pid, p.command).second) kill(p.pid, SIGKILL);
-    Sleep(0.02);
-  }
+  WaitFor(
+      [&] {
+        const auto found = ProcessesHolding(home_);
+        for (const auto& p : found)
+          if (p.group != pid_ && left.emplace(p.pid, p.command).second) kill(p.pid, SIGKILL);
+        return found.empty();
+      },
+      30);
   for (const auto& [pid, command] : left)
     ADD_FAILURE() << "the window manager left process " << pid << " behind: " << command;
 }
