@@ -5,13 +5,9 @@
 
 #include <X11/Xatom.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,36 +19,27 @@
 #include <map>
 #include <utility>
 
-extern char** environ;
-
 namespace e2e {
 
+namespace {
+
+// Runs argv to its end with `env` (none: ours), its standard output into
+// *out if out is given. The exit code, -1 if it did not start or was killed.
+int RunWith(const std::vector<std::string>& argv, std::optional<std::vector<std::string>> env,
+            std::string* out) {
+  probe::Spawn spawn;
+  spawn.argv = argv;
+  spawn.env = std::move(env);
+  const probe::Ended r = probe::RunToEnd(spawn, out ? 1 : -1, probe::kForever);
+  if (out) *out += r.output;
+  if (!r.started || !r.failed.empty()) return -1;
+  return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& argv, std::string* out) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  int pipefd[2] = {-1, -1};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (out) {
-    if (pipe(pipefd) != 0) return -1;
-    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-    posix_spawn_file_actions_addclose(&fa, pipefd[0]);
-  }
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (out) {
-    close(pipefd[1]);
-    char buf[512];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
-    close(pipefd[0]);
-  }
-  if (rc != 0) return -1;
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return RunWith(argv, std::nullopt, out);
 }
 
 std::vector<std::string> Lines(const std::string& text, bool* whole) {
@@ -89,16 +76,11 @@ Program::Program(Options o) : opt_(std::move(o)) {
   } else {
     dir_ = opt_.workdir;
   }
-  std::vector<std::string> argv = opt_.prefix;
-  argv.push_back(PYRO_BINARY);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  for (const auto& e : opt_.env) {
-    // Replace, not add: the first of two entries is the one a lookup finds.
-    const std::string name = e.substr(0, e.find('=') + 1);
-    std::erase_if(env, [&](const std::string& have) { return have.rfind(name, 0) == 0; });
-    env.push_back(e);
-  }
+  probe::Spawn spawn;
+  spawn.argv = opt_.prefix;
+  spawn.argv.push_back(PYRO_BINARY);
+  std::vector<std::string> env = probe::OwnEnvironment();
+  for (const auto& e : opt_.env) probe::SetVariable(env, e);
   if (opt_.speed > 1 || opt_.changeable_speed > 0) {
     const char* lib = std::getenv("PYRO_FAKETIME_LIB");
     if (!lib || !*lib) lib = PYRO_FAKETIME_LIB;
@@ -106,7 +88,7 @@ Program::Program(Options o) : opt_(std::move(o)) {
       ADD_FAILURE() << "no libfaketime.so.1 (install faketime, or set PYRO_FAKETIME_LIB)";
       return;
     }
-    env.push_back(std::string("LD_PRELOAD=") + lib);
+    probe::Preload(env, lib);
     if (opt_.changeable_speed > 0) {
       // Read again at every look at the clock, so a change counts at once.
       SetSpeed(opt_.changeable_speed);
@@ -115,42 +97,25 @@ Program::Program(Options o) : opt_(std::move(o)) {
     } else {
       env.push_back("FAKETIME=+0 x" + std::to_string(opt_.speed));
     }
-    // A sanitizer build wants its runtime first; the clock library is harmless
-    // before it.
-    const char* asan = getenv("ASAN_OPTIONS");
-    std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                  "verify_asan_link_order=0");
   }
+  spawn.env = std::move(env);
+  spawn.dir = dir_;
+  spawn.out.file = "stdout.txt";
+  spawn.err.file = "stderr.txt";
+  // A program whose output files cannot be made runs with the test's
+  // outputs: its window still comes, and what it writes shows in the log.
+  spawn.outputs_required = false;
+  // Nothing of the test's own: its X connections above all.
+  spawn.close_from_3 = true;
+  spawn.close = opt_.closed;
+  spawn.file_size_limit = opt_.file_size_limit;
   XSync(Dpy(), False);
-  pid_ = fork();
-  if (pid_ == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    dup2(out, 1);
-    // Nothing of the test's own: its X connections above all.
-    close_range(3, ~0U, 0);
-    for (int fd : opt_.closed) close(fd);
-    if (opt_.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(opt_.file_size_limit),
-                         static_cast<rlim_t>(opt_.file_size_limit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    execvpe(a[0], a.data(), e.data());
-    _exit(127);
-  }
+  child_ = probe::Child(spawn);
   if (!opt_.find_window) return;
   const double timeout = opt_.prefix.empty() ? 60 : 180;
   WaitFor(
       [&] {
-        if (auto w = FindWindow("PYROVANTIKA", true, pid_)) win_ = *w;
+        if (auto w = FindWindow("PYROVANTIKA", true, pid())) win_ = *w;
         return win_ != 0 || !Running();
       },
       timeout);
@@ -172,12 +137,12 @@ Program::Program(Options o) : opt_(std::move(o)) {
 }
 
 Program::~Program() {
-  if (::testing::Test::HasFailure() && pid_ > 0) {
+  if (::testing::Test::HasFailure() && child_.started()) {
     std::printf("---- stderr of the program (pid %d) ----\n%s---- end of its stderr ----\n",
-                static_cast<int>(pid_), Stderr().c_str());
+                static_cast<int>(pid()), Stderr().c_str());
   }
-  if (pid_ > 0 && Running()) {
-    kill(pid_, SIGKILL);
+  if (Running()) {
+    child_.Signal(SIGKILL);
     WaitExit(10);
   }
   if (own_dir_ && !std::getenv("PYRO_E2E_KEEP")) {
@@ -196,26 +161,26 @@ void Program::SetSpeed(double x) {
   std::filesystem::rename(next, path);
 }
 
-bool Program::Running() {
-  if (exited_ || pid_ <= 0) return false;
-  int st = 0;
-  const pid_t r = waitpid(pid_, &st, WNOHANG);
-  if (r == 0) return true;
-  exited_ = true;
-  if (r == pid_) {
-    if (WIFEXITED(st)) exit_code_ = WEXITSTATUS(st);
-    if (WIFSIGNALED(st)) signalled_ = true;
-  }
-  return false;
+bool Program::Running() { return child_.Running(); }
+
+std::optional<int> Program::ExitCode() const {
+  const auto st = child_.status();
+  if (st && WIFEXITED(*st)) return WEXITSTATUS(*st);
+  return std::nullopt;
+}
+
+bool Program::Signalled() const {
+  const auto st = child_.status();
+  return st && WIFSIGNALED(*st);
 }
 
 std::optional<int> Program::WaitExit(double timeout) {
-  WaitFor([&] { return !Running(); }, timeout);
-  return exit_code_;
+  child_.Wait(timeout);
+  return ExitCode();
 }
 
 void Program::Kill(int sig) {
-  if (Running()) kill(pid_, sig);
+  if (Running()) child_.Signal(sig);
 }
 
 void Program::MoveTo(int x, int y) {
@@ -231,7 +196,7 @@ void Program::Click(int x, int y, int n, int button) {
 
 std::optional<Window> Program::WaitBox(double timeout) {
   std::optional<Window> box;
-  WaitFor([&] { return (box = FindBox(pid_, win_)).has_value() || !Running(); }, timeout);
+  WaitFor([&] { return (box = FindBox(pid(), win_)).has_value() || !Running(); }, timeout);
   return box;
 }
 
@@ -484,7 +449,7 @@ std::string Program::Stderr() const { return ReadFile(dir_ + "/stderr.txt"); }
 std::string Program::File(const std::string& name) const { return ReadFile(dir_ + "/" + name); }
 
 long Program::RssKiB() const {
-  std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream f("/proc/" + std::to_string(pid()) + "/status");
   std::string line;
   while (std::getline(f, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -629,20 +594,16 @@ WindowManager::WindowManager(const std::string& name) {
   }
   // Its notices (no menu file of the desktop's) are not the program's: they
   // go to a file of its own, for the tests that read them.
-  const std::string output = home_.empty() ? "/dev/null" : home_ + "/output.txt";
-  pid_ = fork();
-  if (pid_ == 0) {
-    setpgid(0, 0);  // with what it starts, ended as one
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (!home_.empty()) setenv("HOME", home_.c_str(), 1);
-    if (name == "openbox")
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    else
-      execlp(name.c_str(), name.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  probe::Spawn spawn;
+  spawn.argv = {name};
+  if (name == "openbox") spawn.argv.push_back("--sm-disable");
+  spawn.env = probe::OwnEnvironment();
+  if (!home_.empty()) probe::SetVariable(*spawn.env, "HOME=" + home_);
+  spawn.out.file = home_.empty() ? "/dev/null" : home_ + "/output.txt";
+  spawn.err.fd = 1;
+  spawn.outputs_required = false;  // its notices are no reason not to run it
+  spawn.own_group = true;          // with what it starts, ended as one
+  process_ = probe::Child(spawn);
   if (!WaitFor([&] { return Running(announces_) || !Alive(); }, 30)) return;
   // Another program's window to go to and come back from, below the
   // program's, not under it.
@@ -674,10 +635,7 @@ WindowManager::WindowManager(const std::string& name) {
 WindowManager::~WindowManager() {
   if (other_) XDestroyWindow(Dpy(), other_);
   XSync(Dpy(), False);
-  if (pid_ > 0) {
-    kill(-pid_, SIGKILL);  // nothing of it is under test
-    waitpid(pid_, nullptr, 0);
-  }
+  process_.Kill();  // nothing of it is under test
   if (!home_.empty()) EndLeftovers();
   std::error_code ec;
   if (!home_.empty()) std::filesystem::remove_all(home_, ec);
@@ -731,7 +689,8 @@ void WindowManager::EndLeftovers() {
       [&] {
         const auto found = ProcessesHolding(home_);
         for (const auto& p : found)
-          if (p.group != pid_ && left.emplace(p.pid, p.command).second) kill(p.pid, SIGKILL);
+          if (p.group != process_.pid() && left.emplace(p.pid, p.command).second)
+            kill(p.pid, SIGKILL);
         return found.empty();
       },
       30);
@@ -750,10 +709,7 @@ std::string WindowManager::Output() const {
   return home_.empty() ? "" : ReadFile(home_ + "/output.txt");
 }
 
-bool WindowManager::Alive() {
-  int status = 0;
-  return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
-}
+bool WindowManager::Alive() { return process_.Running(); }
 
 // Running, and taking the windows in: it has announced itself (twm does
 // not) and redirects the root's map requests to itself (a window mapped
@@ -774,12 +730,9 @@ std::unique_ptr<Program> StartUnder(const WindowManager& wm, int speed) {
 // ---- X servers of a test's own
 
 int RunOn(const std::string& display, const std::vector<std::string>& argv, std::string* out) {
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  setenv("DISPLAY", display.c_str(), 1);
-  const int rc = Run(argv, out);
-  setenv("DISPLAY", saved.c_str(), 1);
-  return rc;
+  std::vector<std::string> env = probe::OwnEnvironment();
+  probe::SetVariable(env, "DISPLAY=" + display);
+  return RunWith(argv, std::move(env), out);
 }
 
 OwnXServer::OwnXServer(int depth) {
@@ -789,33 +742,23 @@ OwnXServer::OwnXServer(int depth) {
     return;
   }
   const std::string screen = "1280x1024x" + std::to_string(depth);
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  probe::Spawn spawn;
+  spawn.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                "-noreset", "-nolisten", "tcp"};
+  spawn.close = {fds[0]};
+  server_ = probe::Child(spawn);
   close(fds[1]);
   // The server writes the number and the newline apart; closing our end
   // before the newline arrives kills it with EPIPE, so read up to it.
-  std::string number;
-  char c = 0;
-  const double end = Now() + 60;
-  while (c != '\n' && Now() < end) {
-    pollfd in{fds[0], POLLIN, 0};
-    if (poll(&in, 1, 100) <= 0) continue;
-    if (read(fds[0], &c, 1) != 1) break;  // the server ended
-    if (c != '\n') number += c;
-  }
+  const std::string text = probe::ReadFrom(fds[0], 60, '\n');
   close(fds[0]);
-  if (c != '\n') {
-    error_ = "own X server (" + screen + ") gave no display number within 60 s: " + number;
+  const size_t newline = text.find('\n');
+  if (newline == std::string::npos) {
+    error_ = "own X server (" + screen + ") gave no display number within 60 s: " + text;
     Stop();
     return;
   }
-  display_ = ":" + number;
+  display_ = ":" + text.substr(0, newline);
 }
 
 Display* OwnXServer::Connection() {
@@ -840,11 +783,8 @@ Window OwnXServer::WaitWindow(const std::string& title, double timeout) {
 void OwnXServer::Stop() {
   if (connection_) XCloseDisplay(connection_);
   connection_ = nullptr;
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
+  server_.End(SIGTERM, probe::kForever, 0);
+  server_ = probe::Child();
 }
 
 }  // namespace e2e

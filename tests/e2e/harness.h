@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/probe/probe.h"
+#include "tests/probe/process.h"
 
 namespace e2e {
 
@@ -71,7 +72,7 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   Window window() const { return win_; }
   const std::string& dir() const { return dir_; }
   // Where the window was before the harness moved it.
@@ -83,8 +84,8 @@ class Program {
   void SetSpeed(double x);
 
   bool Running();  // not yet exited (reaps it if it has)
-  std::optional<int> ExitCode() const { return exit_code_; }
-  bool Signalled() const { return signalled_; }
+  std::optional<int> ExitCode() const;
+  bool Signalled() const;
   // Waits for the end; the exit code, or nullopt on timeout or a signal death.
   std::optional<int> WaitExit(double timeout);
   void Kill(int sig);
@@ -123,11 +124,8 @@ class Program {
  private:
   Options opt_;
   std::string dir_;
-  pid_t pid_ = -1;
+  probe::Child child_;
   Window win_ = 0;
-  std::optional<int> exit_code_;
-  bool signalled_ = false;
-  bool exited_ = false;
   bool own_dir_ = false;
 };
 
@@ -213,8 +211,8 @@ class WindowManager {
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
-  bool ready() const { return pid_ < 0 || ready_; }
-  bool none() const { return pid_ < 0; }
+  bool ready() const { return none() || ready_; }
+  bool none() const { return !process_.started(); }
   Window other() const { return other_; }
 
   // What the X server holds and whether the window manager still runs.
@@ -227,7 +225,7 @@ class WindowManager {
   static bool Running(bool announces);
   void EndLeftovers();
 
-  pid_t pid_ = -1;
+  probe::Child process_;
   bool announces_ = true;  // sets _NET_SUPPORTING_WM_CHECK on the root
   std::string home_;
   Window other_ = 0;
@@ -266,7 +264,7 @@ class OwnXServer {
   void Stop();
 
  private:
-  pid_t pid_ = -1;
+  probe::Child server_;
   std::string display_, error_;
   Display* connection_ = nullptr;
 };
