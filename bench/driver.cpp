@@ -15,9 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +36,7 @@
 #include <vector>
 
 #include "tests/probe/probe.h"
+#include "tests/probe/process.h"
 
 namespace {
 
@@ -99,60 +98,31 @@ std::string g_workdir;
 
 int g_display_fd = -1;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& tag) {
-  const std::string out = g_workdir + "/" + tag + ".out", err = g_workdir + "/" + tag + ".err";
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    // Gone with the driver, however it ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(126);
-    if (chdir(g_workdir.c_str()) != 0) _exit(126);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) _exit(126);
-    dup2(o, 1);
-    dup2(e, 2);
-    close(o);
-    close(e);
-    if (g_display_fd >= 0) close(g_display_fd);  // the driver's X connection
-    std::vector<char*> a;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
-  Track(pid, true);
-  return pid;
-}
-
-bool Alive(pid_t pid) {
-  int st = 0;
-  return waitpid(pid, &st, WNOHANG) == 0;
+probe::Child Spawn(const std::vector<std::string>& argv, const std::string& tag) {
+  probe::Spawn spawn;
+  spawn.argv = argv;
+  spawn.dir = g_workdir;
+  spawn.out.file = g_workdir + "/" + tag + ".out";
+  spawn.err.file = g_workdir + "/" + tag + ".err";
+  if (g_display_fd >= 0) spawn.close = {g_display_fd};  // the driver's X connection
+  spawn.dies_with_us = true;  // gone with the driver, however it ends
+  probe::Child child(spawn);
+  if (!child.started()) Fail(child.failed() + " failed");
+  Track(child.pid(), true);
+  return child;
 }
 
 // SIGTERM (the program closes as from its window), then SIGKILL.
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int st = 0;
-  const double end = Now() + 5;
-  while (waitpid(pid, &st, WNOHANG) == 0) {
-    if (Now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &st, 0);
-      break;
-    }
-    Sleep(0.005);
-  }
-  Track(pid, false);
+void Stop(probe::Child& child) {
+  if (!child.started()) return;
+  child.End(SIGTERM, 5, 0.005);
+  Track(child.pid(), false);
 }
 
 // A child that is stopped by SIGTERM when the scope ends.
 struct Running {
-  pid_t pid = -1;
-  ~Running() { Stop(pid); }
+  probe::Child child;
+  ~Running() { Stop(child); }
 };
 
 // ---- /proc ----
@@ -211,13 +181,13 @@ uint32_t Pixel(Window w, int x, int y) {
 
 // Polls every millisecond until the process's window shows the sky colour.
 // Returns the window.
-Window WaitPainted(pid_t pid, double timeout) {
+Window WaitPainted(probe::Child& child, double timeout) {
   const double end = Now() + timeout;
   Window w = 0;
   for (;;) {
-    if (!w) w = FindWindow(pid);
+    if (!w) w = FindWindow(child.pid());
     if (w && Pixel(w, kProbeX, kProbeY) == kSky) return w;
-    if (!Alive(pid)) Fail("a program ended before its first paint (see its .err file)");
+    if (!child.Running()) Fail("a program ended before its first paint (see its .err file)");
     if (Now() > end) Fail("no painted window within " + std::to_string(timeout) + " s");
     Sleep(0.001);
   }
@@ -249,7 +219,7 @@ double TimeToPaint(const std::vector<std::string>& argv, const std::string& tag)
   XSync(Dpy(), False);
   const double t0 = Now();
   Running p{Spawn(argv, tag)};
-  WaitPainted(p.pid, 20);
+  WaitPainted(p.child, 20);
   return Now() - t0;
 }
 
@@ -315,8 +285,8 @@ Steady MeasureSteady(const std::string& real, const std::string& ref, double sec
   // other's probe; part of it lies off the screen, which costs nothing.
   Running p{Spawn({real}, "steady-real")};
   Running q{Spawn({ref, "0", "590"}, "steady-ref")};
-  const Window w = WaitPainted(p.pid, 20);
-  WaitPainted(q.pid, 20);
+  const Window w = WaitPainted(p.child, 20);
+  WaitPainted(q.child, 20);
   // Without a window manager the pointer gives the focus: in once, to a spot
   // with no tooltip, and left there.
   XWarpPointer(Dpy(), None, w, 0, 0, 0, 0, kProbeX, kProbeY);
@@ -330,21 +300,24 @@ Steady MeasureSteady(const std::string& real, const std::string& ref, double sec
   const auto clock0 = probe::Pixels(w, kClock.x, kClock.y, kClock.w, kClock.h);
 
   const pid_t xs = XServerPid();
-  const double a0 = CpuSeconds(p.pid), b0 = CpuSeconds(q.pid), x0 = xs > 0 ? CpuSeconds(xs) : -1;
+  const pid_t real_pid = p.child.pid(), ref_pid = q.child.pid();
+  const double a0 = CpuSeconds(real_pid), b0 = CpuSeconds(ref_pid),
+               x0 = xs > 0 ? CpuSeconds(xs) : -1;
   const double t0 = Now();
   while (Now() - t0 < seconds) {
     Sleep(std::min(1.0, seconds - (Now() - t0)));
-    if (!Alive(p.pid) || !Alive(q.pid)) Fail("a program ended during the CPU run");
+    if (!p.child.Running() || !q.child.Running()) Fail("a program ended during the CPU run");
   }
-  const double a1 = CpuSeconds(p.pid), b1 = CpuSeconds(q.pid), x1 = xs > 0 ? CpuSeconds(xs) : -1;
+  const double a1 = CpuSeconds(real_pid), b1 = CpuSeconds(ref_pid),
+               x1 = xs > 0 ? CpuSeconds(xs) : -1;
   s.seconds = Now() - t0;
   s.cpu_real = a1 - a0;
   s.cpu_ref = b1 - b0;
   if (xs > 0) s.cpu_x = x1 - x0;
-  s.rss_real = StatusKiB(p.pid, "VmRSS");
-  s.rss_ref = StatusKiB(q.pid, "VmRSS");
-  s.hwm_real = StatusKiB(p.pid, "VmHWM");
-  s.hwm_ref = StatusKiB(q.pid, "VmHWM");
+  s.rss_real = StatusKiB(real_pid, "VmRSS");
+  s.rss_ref = StatusKiB(ref_pid, "VmRSS");
+  s.hwm_real = StatusKiB(real_pid, "VmHWM");
+  s.hwm_ref = StatusKiB(ref_pid, "VmHWM");
   s.still_ticking = probe::Pixels(w, kClock.x, kClock.y, kClock.w, kClock.h) != clock0;
   s.heat_moving_end = Changes(w, kHeat, 1.0);
   return s;
@@ -357,16 +330,9 @@ struct TickRow {
 
 std::map<std::string, TickRow> RunTicks(const std::vector<std::string>& argv) {
   Running p{Spawn(argv, "ticks")};
-  const double end = Now() + 300;
-  int st = 0;
-  for (;;) {
-    const pid_t r = waitpid(p.pid, &st, WNOHANG);
-    if (r == p.pid) break;
-    if (Now() > end) Fail("bench_ticks did not finish within 300 s");
-    Sleep(0.05);
-  }
-  Track(p.pid, false);
-  p.pid = -1;
+  if (!p.child.Wait(300, 0.05)) Fail("bench_ticks did not finish within 300 s");
+  Track(p.child.pid(), false);
+  const int st = p.child.status().value_or(-1);
   if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
     Fail("bench_ticks failed: " + ReadFile(g_workdir + "/ticks.err"));
   std::map<std::string, TickRow> rows;
