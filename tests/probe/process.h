@@ -2,7 +2,8 @@
 // ended in one way: what a start needs (arguments, environment, working
 // directory, outputs, descriptors, limits) is said in a Spawn, and a Child
 // is waited for with a deadline and signalled, alone or with its group.
-// No X and no googletest here: the benchmark links it without the suite.
+// No googletest, so the benchmark builds it without the suite; no X, so a
+// test that only runs programs needs none.
 #pragma once
 
 #include <sys/types.h>
