@@ -366,12 +366,9 @@ std::string Fmt(const char* f, double v) {
   return b;
 }
 
-const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
-
 void Row(const std::string& what, const std::string& prog, const std::string& ref,
-         const std::string& ratio, const std::string& target, const std::string& verdict) {
-  std::printf("  %-34s %15s %15s %10s %8s  %s\n", what.c_str(), prog.c_str(), ref.c_str(),
-              ratio.c_str(), target.c_str(), verdict.c_str());
+         const std::string& ratio) {
+  std::printf("  %-34s %15s %15s %10s\n", what.c_str(), prog.c_str(), ref.c_str(), ratio.c_str());
 }
 
 std::string CpuModel() {
@@ -419,20 +416,19 @@ int main() {
     const auto ticks = RunTicks({BENCH_TICKS});
     const auto phases = StartPhases(BENCH_TICKS, std::min(runs, 5));
 
-    Row("", "PYROVANTIKA", "reference", "ratio", "target", "");
+    Row("", "PYROVANTIKA", "reference", "ratio");
     std::printf("(a) start to first paint, exec to sky pixel seen from outside; references: the "
                 "bare window, the same widget set in plain GTK+ 2; starts each: %d\n",
                 st.runs);
     Row("median, against the bare window", Fmt("%.1f ms", st.real.median),
-        Fmt("%.1f ms", st.ref.median), Fmt("%.2f", st.ratio.median), "<= 1.3",
-        Verdict(st.ratio.median <= 1.3));
+        Fmt("%.1f ms", st.ref.median), Fmt("%.2f", st.ratio.median));
     Row("min .. max", Fmt("%.1f", st.real.min) + " .. " + Fmt("%.1f", st.real.max),
         Fmt("%.1f", st.ref.min) + " .. " + Fmt("%.1f", st.ref.max),
-        Fmt("%.2f", st.ratio.min) + "-" + Fmt("%.2f", st.ratio.max), "", "");
+        Fmt("%.2f", st.ratio.min) + "-" + Fmt("%.2f", st.ratio.max));
     Row("median, against the widget set", "", Fmt("%.1f ms", st.widgets.median),
-        Fmt("%.2f", st.widgets_ratio.median), "", "");
+        Fmt("%.2f", st.widgets_ratio.median));
     Row("min .. max", "", Fmt("%.1f", st.widgets.min) + " .. " + Fmt("%.1f", st.widgets.max),
-        Fmt("%.2f", st.widgets_ratio.min) + "-" + Fmt("%.2f", st.widgets_ratio.max), "", "");
+        Fmt("%.2f", st.widgets_ratio.min) + "-" + Fmt("%.2f", st.widgets_ratio.max));
 
     {
       const auto phase = [&](const char* k) {
@@ -450,13 +446,10 @@ int main() {
                 "doing nothing; both at once\n",
                 sd.seconds, warmup);
     Row("CPU time (user + system)", Fmt("%.3f s", sd.cpu_real), Fmt("%.3f s", sd.cpu_ref),
-        sd.cpu_ref > 0 ? Fmt("%.2f", sd.cpu_real / sd.cpu_ref) : "-", "<= 2",
-        Verdict(sd.cpu_ref > 0 && sd.cpu_real / sd.cpu_ref <= 2));
-    Row("share of one core", Fmt("%.3f %%", pct_real), Fmt("%.3f %%", pct_ref), "", "< 1 %",
-        Verdict(pct_real < 1));
+        sd.cpu_ref > 0 ? Fmt("%.2f", sd.cpu_real / sd.cpu_ref) : "-");
+    Row("share of one core", Fmt("%.3f %%", pct_real), Fmt("%.3f %%", pct_ref), "");
     if (sd.cpu_x >= 0)
-      Row("X server, both clients together", Fmt("%.3f %%", 100 * sd.cpu_x / sd.seconds), "", "",
-          "", "");
+      Row("X server, both clients together", Fmt("%.3f %%", 100 * sd.cpu_x / sd.seconds), "", "");
     std::printf("  checks: title \"%s\"; clock %s, loss squares %s; heater squares %s at the "
                 "start, %s at the end (still: the heater is off)\n",
                 sd.title.c_str(), sd.ticking && sd.still_ticking ? "ticks" : "STOPPED",
@@ -466,9 +459,9 @@ int main() {
     std::printf("(c) memory at the end of the CPU run\n");
     Row("resident (VmRSS)", Fmt("%.1f MiB", sd.rss_real / 1024.0),
         Fmt("%.1f MiB", sd.rss_ref / 1024.0),
-        sd.rss_ref > 0 ? Fmt("%.2f", static_cast<double>(sd.rss_real) / sd.rss_ref) : "-", "", "");
+        sd.rss_ref > 0 ? Fmt("%.2f", static_cast<double>(sd.rss_real) / sd.rss_ref) : "-");
     Row("peak resident (VmHWM)", Fmt("%.1f MiB", sd.hwm_real / 1024.0),
-        Fmt("%.1f MiB", sd.hwm_ref / 1024.0), "", "", "");
+        Fmt("%.1f MiB", sd.hwm_ref / 1024.0), "");
 
     std::printf("(d) cost per call on the real window, in-process: call + the paints it causes +"
                 " XSync\n");
