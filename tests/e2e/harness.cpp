@@ -504,7 +504,7 @@ Bool IsWatchedFocusEvent(Display*, XEvent* e, XPointer arg) {
 }  // namespace
 
 bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes takes,
-                  double timeout) {
+                  const std::function<bool()>& done, double timeout) {
   // Watched through focus events, which the server sends whenever a grab
   // takes the keyboard (NotifyGrab) or lets it go (NotifyUngrab): to the
   // window with the focus, and to the root when the grab is the root's, as a
@@ -530,12 +530,16 @@ bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes t
   XSelectInput(d, root, root_mask | FocusChangeMask);
   XSync(d, False);
   bool grabbed = false, grab_seen = false;
+  std::string seen;
   const auto read = [&] {
     XSync(d, False);
     XEvent e;
     while (XCheckIfEvent(d, &e, IsWatchedFocusEvent, reinterpret_cast<XPointer>(&watched))) {
       grabbed = e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyWhileGrabbed;
       grab_seen = grab_seen || grabbed;
+      seen += std::string(e.type == FocusIn ? " in" : " out") + "(" +
+              (e.xfocus.window == root ? "root" : "focus") + ",mode " +
+              std::to_string(e.xfocus.mode) + ",detail " + std::to_string(e.xfocus.detail) + ")";
     }
   };
   struct Release {
@@ -563,12 +567,16 @@ bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes t
   // later, when it gets round to the press. So a window manager holds the
   // keyboard when the latest focus event says grabbed; one that acts on the
   // key has had it once any grab came since the press.
-  return WaitFor(
+  const bool taken = WaitFor(
       [&] {
         read();
-        return takes == WmTakes::kKeyboard ? grabbed : grab_seen;
+        return (takes == WmTakes::kKeyboard ? grabbed : grab_seen) || (done && done());
       },
       timeout);
+  if (!taken)
+    std::fprintf(stderr, "%s+%s not taken by the window manager; focus events:%s\n",
+                 modifier.c_str(), key.c_str(), seen.c_str());
+  return taken;
 }
 
 WindowManager::WindowManager(const std::string& name) {

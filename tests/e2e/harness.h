@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,10 +195,13 @@ enum class WmTakes {
 // A window manager's chord pressed as a person presses it: the modifier
 // down, the key pressed and let go, and the modifier let go only once the
 // window manager has taken the chord as `takes` says, watched on the window
-// that has the focus, or after `timeout` seconds. The modifier is up again
-// however this ends. Whether the window manager took the chord.
+// that has the focus, or has already done what the chord asks (`done`, if
+// given: a window manager whose own grab comes too late, or is refused,
+// carries the chord out at once and holds nothing), or after `timeout`
+// seconds. The modifier is up again however this ends. Whether the window
+// manager took the chord; if not, the focus events seen go to stderr.
 bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes takes,
-                  double timeout = 20);
+                  const std::function<bool()>& done = nullptr, double timeout = 20);
 
 // A window manager on the test's X server, with a home of its own (fluxbox
 // writes its settings there, twm finds its config there), and another

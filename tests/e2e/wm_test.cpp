@@ -107,10 +107,14 @@ TEST_F(UnderOpenbox, DraggingTheTitleBarIsNoActivation) {
 
 TEST_F(UnderOpenbox, AltTabAwayAndBackActivatesOnceAtTheReturn) {
   p_->MoveTo(300, 200);
-  ASSERT_TRUE(PressWmChord("alt", "Tab", WmTakes::kKeyboard)) << "the cycle began";
+  ASSERT_TRUE(PressWmChord("alt", "Tab", WmTakes::kKeyboard,
+                           [&] { return Active() == wm_.other(); }))
+      << "the cycle began";
   ASSERT_TRUE(WaitFor([&] { return Active() == wm_.other(); }, 20));
   EXPECT_EQ(SelectionNow(), "STOP") << "no activation on leaving";
-  ASSERT_TRUE(PressWmChord("alt", "Tab", WmTakes::kKeyboard)) << "the cycle back began";
+  ASSERT_TRUE(PressWmChord("alt", "Tab", WmTakes::kKeyboard,
+                           [&] { return Active() != wm_.other(); }))
+      << "the cycle back began";
   ASSERT_TRUE(WaitFor([&] { return Active() != wm_.other(); }, 20));
   EXPECT_TRUE(ActivatedAgain()) << "an activation at the return selects START";
 }
