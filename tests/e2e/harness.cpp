@@ -517,6 +517,7 @@ bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes t
   Window focus = None;
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
+  const Window focus_then = focus;
   if (focus == None || focus == PointerRoot) focus = root;
   Watched watched{focus, root};
   // Added to what this connection selects there already: a test may be
@@ -573,9 +574,18 @@ bool PressWmChord(const std::string& modifier, const std::string& key, WmTakes t
         return (takes == WmTakes::kKeyboard ? grabbed : grab_seen) || (done && done());
       },
       timeout);
-  if (!taken)
-    std::fprintf(stderr, "%s+%s not taken by the window manager; focus events:%s\n",
-                 modifier.c_str(), key.c_str(), seen.c_str());
+  if (!taken) {
+    Window now = None;
+    XGetInputFocus(d, &now, &revert);
+    const int held = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (held == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    std::fprintf(stderr,
+                 "%s+%s not taken by the window manager; focus 0x%lx then, 0x%lx now; keyboard "
+                 "%s; focus events:%s\n",
+                 modifier.c_str(), key.c_str(), focus_then, now,
+                 held == AlreadyGrabbed ? "held by another client" : "free", seen.c_str());
+  }
   return taken;
 }
 
