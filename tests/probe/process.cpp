@@ -128,10 +128,10 @@ void Preload(std::vector<std::string>& env, const std::string& library) {
   AddSanitizerOptions(env, "ASAN_OPTIONS", "verify_asan_link_order=0");
 }
 
-Child::Child(const Spawn& spec) : own_group_(spec.own_group) {
+Child::Child(const Spawn& spawn) : own_group_(spawn.own_group) {
   // Everything the child needs is made here: after a fork only the calls
   // that are safe there.
-  std::vector<std::string> args = spec.argv, vars = spec.env ? *spec.env : OwnEnvironment();
+  std::vector<std::string> args = spawn.argv, vars = spawn.env ? *spawn.env : OwnEnvironment();
   std::vector<char*> argv = Pointers(args), envp = Pointers(vars);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -143,7 +143,7 @@ Child::Child(const Spawn& spec) : own_group_(spec.own_group) {
   pid_ = fork();
   if (pid_ == 0) {
     close(report[0]);
-    StartInChild(spec, parent, report[1], argv.data(), envp.data());
+    StartInChild(spawn, parent, report[1], argv.data(), envp.data());
   }
   if (pid_ < 0) {
     failed_ = "fork";
@@ -232,7 +232,7 @@ std::string ReadFrom(int fd, double timeout, char stop) {
   return text;
 }
 
-Ended RunToEnd(Spawn spec, int capture, double timeout, double every) {
+Ended RunToEnd(Spawn spawn, int capture, double timeout, double every) {
   Ended out;
   const auto end = Deadline(timeout);
   const auto left = [&] {
@@ -246,11 +246,11 @@ Ended RunToEnd(Spawn spec, int capture, double timeout, double every) {
       out.error = errno;
       return out;
     }
-    Output& to = capture == 2 ? spec.err : spec.out;
+    Output& to = capture == 2 ? spawn.err : spawn.out;
     to = Output();
     to.fd = fds[1];
   }
-  Child child(spec);
+  Child child(spawn);
   out.started = child.started();
   out.failed = child.failed();
   out.error = child.error();

@@ -67,7 +67,7 @@ class Child {
  public:
   Child() = default;
   // Starts it and returns once it runs the program or has failed to.
-  explicit Child(const Spawn& spec);
+  explicit Child(const Spawn& spawn);
 
   pid_t pid() const { return pid_; }
   bool started() const { return pid_ > 0; }
@@ -113,11 +113,11 @@ struct Ended {
   int error = 0;
 };
 
-// Starts `spec` with its descriptor `capture` (1 or 2; -1: none) on a pipe,
+// Starts `spawn` with its descriptor `capture` (1 or 2; -1: none) on a pipe,
 // collects what comes there until the child closes it, and waits for its
 // end, looking every `every` seconds, all within `timeout` seconds
 // (kForever: however long it takes). What still runs then is killed.
-Ended RunToEnd(Spawn spec, int capture, double timeout, double every = 0.01);
+Ended RunToEnd(Spawn spawn, int capture, double timeout, double every = 0.01);
 
 // Reads `fd` until every writer has closed it, `timeout` seconds have
 // passed, or (if `stop` is not 0) the character `stop` has come.
