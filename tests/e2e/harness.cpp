@@ -739,10 +739,14 @@ bool WindowManager::Running(bool announces) {
          (root.all_event_masks & SubstructureRedirectMask);
 }
 
-std::unique_ptr<Program> StartUnder(const WindowManager& wm, int speed) {
+Options OptionsUnder(const WindowManager& wm, int speed) {
   Options o = Speed(speed);
   o.move_to_origin = wm.none();
-  return std::make_unique<Program>(o);
+  return o;
+}
+
+std::unique_ptr<Program> StartUnder(const WindowManager& wm, int speed) {
+  return std::make_unique<Program>(OptionsUnder(wm, speed));
 }
 
 // ---- X servers of a test's own

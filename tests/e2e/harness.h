@@ -51,6 +51,10 @@ inline Options Speed(int x) {
   return o;
 }
 
+// A file-size limit that lets the switch-on's lines and most of a block
+// through: the record file is full at the first block.
+constexpr long kFullAtTheFirstBlock = 300;
+
 // rgb of a pixel as 0xRRGGBB.
 constexpr uint32_t kSky = 0x0000AA, kMeadow = 0x249900, kGrey = 0x808080,
                    kYellow = 0xFFFF00, kAqua = 0x00FFFF;
@@ -237,6 +241,7 @@ class WindowManager {
 };
 
 // The program under a window manager, which places it (none: at the origin).
+Options OptionsUnder(const WindowManager& wm, int speed);
 std::unique_ptr<Program> StartUnder(const WindowManager& wm, int speed);
 
 // ---- X servers of a test's own

@@ -335,9 +335,8 @@ TEST_P(BoxDestroyed, IsNoOkAndLeavesNoFault) {
   const GoneBox& c = GetParam();
   WindowManager wm(c.wm);
   ASSERT_TRUE(wm.ready()) << wm.Diagnosis();
-  Options o = Speed(kSpeed);
-  o.move_to_origin = wm.none();
-  if (c.error_box) o.file_size_limit = 300;  // the switch-on's lines and most of a block
+  Options o = OptionsUnder(wm, kSpeed);
+  if (c.error_box) o.file_size_limit = kFullAtTheFirstBlock;
   Program p(o);
   ASSERT_NE(p.window(), 0u) << p.Stderr() << wm.Diagnosis();
   Recorder r{p, nullptr};

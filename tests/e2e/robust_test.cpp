@@ -218,7 +218,7 @@ TEST(RecordFileBlocked, AReaderThatStopsReadingIsAFullDisk) {
 // lines.
 TEST(RecordFileBlocked, AFileSizeLimitIsAFullDisk) {
   Options o = Speed(kFast);
-  o.file_size_limit = 300;  // the switch-on's lines and most of one block
+  o.file_size_limit = kFullAtTheFirstBlock;
   Program p(o);
   ASSERT_NE(p.window(), 0u) << p.Stderr();
   p.Click(at::kRecord);
@@ -278,7 +278,7 @@ Window EndeFocused(Program& p) {
 }
 
 const HeldReturn kHeldReturns[] = {
-    {"OnTheDiskFullBoxOfRecord", 30, 300, SecondDiskFullBox, false},
+    {"OnTheDiskFullBoxOfRecord", 30, kFullAtTheFirstBlock, SecondDiskFullBox, false},
     {"OnTheQuitQuestion", 10, -1, QuitQuestion, false},
     {"OnEnde", 10, -1, EndeFocused, true},
 };
@@ -354,9 +354,8 @@ TEST_P(HeldBeforeTheBox, EscapeInTheNotepadDoesNotAnswerTheReport) {
   ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOn) << "the server repeats no key";
   WindowManager wm(GetParam());
   ASSERT_TRUE(wm.ready()) << wm.Diagnosis();
-  Options o = Speed(kFast);
-  o.move_to_origin = wm.none();
-  o.file_size_limit = 300;  // the switch-on's lines and most of a block
+  Options o = OptionsUnder(wm, kFast);
+  o.file_size_limit = kFullAtTheFirstBlock;
   Program p(o);
   ASSERT_NE(p.window(), 0u) << p.Stderr() << wm.Diagnosis();
   p.Click(at::kRecord);

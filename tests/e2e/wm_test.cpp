@@ -487,9 +487,8 @@ class ReportAbove : public ::testing::TestWithParam<const char*> {};
 TEST_P(ReportAbove, ARaiseOfTheQuitQuestionLeavesTheErrorReportAbove) {
   WindowManager wm(GetParam());
   ASSERT_TRUE(wm.ready()) << wm.Diagnosis();
-  Options o = Speed(30);
-  o.move_to_origin = wm.none();
-  o.file_size_limit = 300;  // the switch-on's lines and most of a block
+  Options o = OptionsUnder(wm, 30);
+  o.file_size_limit = kFullAtTheFirstBlock;
   Program p(o);
   ASSERT_NE(p.window(), 0u) << p.Stderr() << wm.Diagnosis();
   p.Click(at::kRecord);
