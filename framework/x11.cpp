@@ -73,7 +73,6 @@ void RenewTooltipAfter(GdkWindow* destroyed) {
   }, toolkit::Order::kAfter);
 }
 
-
 // Xlib's own conversion of DestroyNotify, which ours runs first.
 Bool (*g_convert_destroy)(Display*, XEvent*, xEvent*) = nullptr;
 
