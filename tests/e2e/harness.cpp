@@ -456,7 +456,6 @@ long Program::RssKiB() const {
   return -1;
 }
 
-
 // ---- window managers
 
 std::vector<Window> RootWindowsProperty(const char* name) {

@@ -30,7 +30,6 @@ using probe::WindowOrigin;
 // Runs a command (argv[0] looked up in PATH), waits, returns its exit code.
 int Run(const std::vector<std::string>& argv, std::string* out = nullptr);
 
-
 struct Options {
   int speed = 1;               // faketime speed-up factor, 1 = real time
   std::string workdir;         // empty: a fresh temp dir
