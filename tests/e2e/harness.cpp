@@ -609,6 +609,19 @@ WindowManager::WindowManager(const std::string& name) {
     std::filesystem::create_directory(home_ + "/.fluxbox");
     std::ofstream(home_ + "/.fluxbox/overlay") << "background: none\n";
   }
+  // The first key an X server gets from XTEST makes XTEST's keyboard the
+  // core keyboard's source, and every client is told that the keyboard
+  // mapping changed. A window manager then lets go of all its key grabs and
+  // takes them again; a chord pressed meanwhile goes past it (an Alt+Tab
+  // that never began, on a busy machine). So that first key comes before the
+  // window manager does: Shift, which acts on nothing.
+  Run({"xdotool", "key", "shift"});
+  {
+    Display* d = Dpy();
+    XSync(d, False);
+    XEvent e;
+    while (XCheckTypedEvent(d, MappingNotify, &e)) XRefreshKeyboardMapping(&e.xmapping);
+  }
   // Its notices (no menu file of the desktop's) are not the program's: they
   // go to a file of its own, for the tests that read them.
   probe::Spawn spawn;
